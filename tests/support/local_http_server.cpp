@@ -315,6 +315,10 @@ void LocalHttpServer::ServeConnection(int client, int number) {
     }
     requests_changed_.notify_all();
 
+    if (options_.flood != Options::Flood::kNone) {
+      Flood(channel);
+      return;
+    }
     if (options_.silent || (options_.replies_wait_for > 0 && !WaitForRequests())) {
       // Say nothing until the client hangs up or the server stops.
       while (channel.Receive(buffer, sizeof buffer) > 0) {
@@ -328,6 +332,19 @@ void LocalHttpServer::ServeConnection(int client, int number) {
       return;
     }
     if (!KeepsConnection(reply)) return;
+  }
+}
+
+void LocalHttpServer::Flood(Channel& client) {
+  const bool chunked = options_.flood == Options::Flood::kChunked;
+  const std::string head = std::string("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n") +
+                           (chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Content-Length: 4294967296\r\n\r\n");
+  const std::string piece(16384, 'x');
+  const std::string chunk = "4000\r\n" + piece + "\r\n";
+  if (!client.Send(head)) return;
+  for (size_t sent = 0; sent < options_.flood_most; sent += piece.size()) {
+    if (!client.Send(chunked ? chunk : piece)) return;
+    flood_sent_ += piece.size();
   }
 }
 

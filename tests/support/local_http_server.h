@@ -6,6 +6,11 @@
 // client gives up. A slow server holds each reply back until enough requests
 // are in.
 //
+// A flooding server answers every request with 200 and a body that does not
+// end: a Content-Length of 4 GiB, or chunks without a last one, sent as fast
+// as the client reads until it goes (or, so that a client without a bound
+// cannot take all the machine's memory, until `flood_most` bytes went).
+//
 // A connection stays open for the client's next request after a reply that
 // has a Content-Length and no "Connection: close"; otherwise it ends with the
 // reply. With `tunnels` it also stands as a proxy that opens tunnels: a
@@ -15,6 +20,7 @@
 // over TLS, as an HTTPS proxy.
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -52,6 +58,8 @@ class LocalHttpServer {
     Answer answer = nullptr;           // set: makes each reply instead of `reply`
     std::string client_authority = ""; // with tls, a PEM authority: clients must show a certificate it signed
     bool tunnels = false;              // open CONNECT tunnels (answered kTunnelEstablished without `answer`)
+    enum class Flood { kNone, kLength, kChunked } flood = Flood::kNone;
+    size_t flood_most = size_t{64} << 20;  // bytes of body a flooding server sends at most per request
   };
 
   static inline const std::string kTunnelEstablished = "HTTP/1.1 200 Connection established\r\n\r\n";
@@ -68,6 +76,8 @@ class LocalHttpServer {
   std::vector<std::string> Requests() const;
   // The same, each with its connection's details.
   std::vector<ReceivedRequest> ReceivedRequests() const;
+  // Body bytes a flooding server has sent so far, over all its connections.
+  size_t FloodBytesSent() const { return flood_sent_; }
 
   // A complete HTTP/1.1 reply with a Content-Length and "Connection: close".
   static std::string Reply(const std::string& statusLine, const std::string& body,
@@ -83,6 +93,8 @@ class LocalHttpServer {
   void Relay(Channel& client, const std::string& target, std::string early_bytes);
   // A slow server's wait before it replies; false when it is told to stop.
   bool WaitForRequests();
+  // Sends a flooding reply's head and body until the client goes.
+  void Flood(Channel& client);
 
   Options options_;
   int listener_ = -1;
@@ -91,6 +103,7 @@ class LocalHttpServer {
   SSL_CTX* tls_ = nullptr;
   mutable std::mutex lock_;
   std::vector<ReceivedRequest> requests_;
+  std::atomic<size_t> flood_sent_{0};
   std::condition_variable requests_changed_;
   bool stopping_ = false;
   std::mutex answering_;  // one answer at a time
