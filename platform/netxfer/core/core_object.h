@@ -84,7 +84,8 @@ class CoreObject {
   std::string lastError_;
   std::string optionAnswer_;
   std::string statusLine_;            // code and reason of the last status line
-  size_t maxReplyBytes_ = 0;          // 0: no limit
+  size_t maxReplyBytes_ = 0;          // 0: no limit of the caller's
+  bool replyTooLarge_ = false;        // the request under way was ended for its reply's size
   bool busy_ = false;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
 
