@@ -55,9 +55,13 @@ RequestSetup::~RequestSetup() {
 
 std::optional<Refusal> RequestSetup::Apply(CURL* easy, const RequestSettings& settings, const std::string& url,
                                            const std::string& postedTo) {
+  // The logon is checked whether or not it will go: a digest logon would
+  // carry the user into a header as it is.
   for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"Accept", settings.accept},
                                     {"Range", settings.range},
-                                    {"PostContentType", settings.contentType}}) {
+                                    {"PostContentType", settings.contentType},
+                                    {"User", settings.user},
+                                    {"Password", settings.password}}) {
     if (HoldsLineBreak(value)) return Refusal{kNxErrorBadValue, std::string(name) + ": a header cannot hold a line break"};
   }
   std::string lines[] = {

@@ -24,7 +24,8 @@
 //   User and Password log on with AuthScheme (basic or digest), and only to
 //     the scheme, host and port of the URL the post was made to.
 //   Accept replaces the request's Accept header; Range asks for a byte range
-//     ("0-99" or "bytes=0-99"); neither may hold a line break.
+//     ("0-99" or "bytes=0-99"). Neither, nor PostContentType, User or
+//     Password, may hold a line break (or a NUL), whether it goes or not.
 //   LocalHost, once set, is the address the connection is made from.
 // A value libcurl cannot carry out refuses the request with a text that names
 // the property.
