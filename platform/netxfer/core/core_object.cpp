@@ -116,13 +116,20 @@ void Keep(std::string& kept, std::string_view piece, size_t most) {
   kept.append(piece);
 }
 
-// Where a TLS context keeps the peer it was made for.
-int TlsPeerIndex() {
-  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-  return index;
-}
-
 }  // namespace
+
+// Where a TLS context keeps the peer it was made for. The slot is given back
+// when the core is unloaded: OpenSSL, which stays, must not call into it then.
+int CoreObject::TlsPeerIndex() {
+  static const struct Slot {
+    Slot() : index(SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, &CoreObject::OnTlsContextFreed)) {}
+    ~Slot() {
+      if (index >= 0) CRYPTO_free_ex_index(CRYPTO_EX_INDEX_SSL_CTX, index);
+    }
+    int index;
+  } slot;
+  return slot.index;
+}
 
 CoreObject::CoreObject(NxEventCallback callback, NxInt user)
     : events_(callback, user, ThisCore().events), progress_(events_), easy_(curl_easy_init()) {
@@ -137,8 +144,13 @@ CoreObject::CoreObject(NxEventCallback callback, NxInt user)
   }
 }
 
+// The owner hears nothing more: it may be on its way out itself. What
+// libcurl still does to its connections (a TLS close alert) goes unreported.
 CoreObject::~CoreObject() {
+  events_.Silence();
   if (easy_) curl_easy_cleanup(easy_);
+  // No context should outlive the handle; one that did no longer points here.
+  for (const TlsPeer& peer : tlsPeers_) SSL_CTX_set_ex_data(peer.context, TlsPeerIndex(), nullptr);
 }
 
 std::string& CoreObject::Text(Member member) { return texts_[Number(member)]; }
@@ -353,7 +365,6 @@ NxInt CoreObject::Perform(const std::string& url, const std::string& postedTo, l
     return Fail(refusal->code, refusal->text);
   }
   hopUrl_ = url;
-  tlsPeers_.clear();
   tlsContexts_ = 0;
   replyTooLarge_ = false;
   SetCallbacks();
@@ -493,12 +504,15 @@ CURLcode CoreObject::OnSslContext(CURL* /*easy*/, void* sslContext, void* self) 
   SSL_CTX* context = static_cast<SSL_CTX*>(sslContext);
   const bool tlsProxy = object->progress_.Route().TlsProxy() != nullptr;
   try {
-    object->tlsPeers_.push_back({object, tlsProxy && object->tlsContexts_++ == 0});
+    object->tlsPeers_.push_back({object, tlsProxy && object->tlsContexts_++ == 0, context});
   } catch (...) {
     return CURLE_OUT_OF_MEMORY;
   }
   TlsPeer* peer = &object->tlsPeers_.back();
-  SSL_CTX_set_ex_data(context, TlsPeerIndex(), peer);
+  if (SSL_CTX_set_ex_data(context, TlsPeerIndex(), peer) != 1) {
+    object->tlsPeers_.pop_back();
+    return CURLE_OUT_OF_MEMORY;
+  }
   // Peer verification on, so OnVerify's refusal ends the handshake; libcurl's
   // own verdict stays off.
   SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
@@ -540,6 +554,13 @@ void CoreObject::OnTlsInfo(const SSL* ssl, int where, int value) {
     }
   } catch (...) {
   }
+}
+
+// A TLS context goes, and its peer record with it.
+void CoreObject::OnTlsContextFreed(void* /*context*/, void* peer, CRYPTO_EX_DATA* /*data*/, int /*index*/, long,
+                                   void*) {
+  auto* tls = static_cast<TlsPeer*>(peer);
+  if (tls) tls->object->tlsPeers_.remove_if([tls](const TlsPeer& p) { return &p == tls; });
 }
 
 // Raises the server-authentication event; the handler's Accept decides.
