@@ -63,10 +63,13 @@ class TnxHttpComponent : public Core, public SslEvents {
   TStatusEvent OnStatus;
   TTransferEvent OnTransfer;
 
+  // The handle goes first: an event the core raises while it ends its object
+  // no longer reaches this half-destroyed component.
   ~TnxHttpComponent() override {
     platform::NxDestroyFn destroy = Traits::Library().Destroy;
-    if (FHandle != 0 && destroy) destroy(FHandle);
+    const NxInt handle = FHandle;
     FHandle = 0;
+    if (handle != 0 && destroy) destroy(handle);
   }
 
   // Published properties.
@@ -254,11 +257,14 @@ class TnxHttpComponent : public Core, public SslEvents {
   }
 
   // The core's callback. The handlers' exceptions stop here, never in the core;
-  // a handler that throws refuses what its Accept was asked.
+  // a handler that throws refuses what its Accept was asked. A component
+  // without its object (being destroyed) hears nothing.
   static NxInt EventCallback(NxInt user, NxInt event, NxInt /*argc*/, NxInt* argv, NxInt* lengths) noexcept {
     if (argv == nullptr || lengths == nullptr || event <= 0) return 0;
+    auto* component = reinterpret_cast<TnxHttpComponent*>(user);
+    if (component->FHandle == 0) return 0;
     try {
-      reinterpret_cast<TnxHttpComponent*>(user)->Dispatch(static_cast<int>(event), argv, lengths);
+      component->Dispatch(static_cast<int>(event), argv, lengths);
     } catch (...) {
     }
     return 0;

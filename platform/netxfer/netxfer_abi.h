@@ -3,6 +3,7 @@
 // the components: property, method and event numbers, and the cores' own error
 // codes. Every value crosses as a pointer-sized integer; texts as pointers to
 // zero-terminated bytes, with a separate length where a text is length-counted.
+#include <cstddef>
 #include <cstdint>
 
 namespace vltg::platform {
@@ -81,5 +82,10 @@ inline constexpr int kNxErrorInvalidHandle = 107;
 inline constexpr int kNxErrorBusy = 108;  // a call into an object that is inside a transfer
 inline constexpr int kNxErrorBadIndex = 109;
 inline constexpr int kNxErrorLocalFile = 110;  // the reply could not be written to LocalFile
+inline constexpr int kNxErrorReplyTooLarge = 111;  // a reply body passed kNxMostReplyBytes
+
+// The most reply body a core keeps of one response (for ReplyBody or
+// LocalFile): a longer body ends the post at once with kNxErrorReplyTooLarge.
+inline constexpr std::size_t kNxMostReplyBytes = 262144;
 
 }  // namespace vltg::platform

@@ -138,14 +138,27 @@ TestCertificates::TestCertificates() {
   selfSigned_ = {Pem(lone.get()), Pem(loneKey.get())};
 }
 
-PemIdentity TestCertificates::Client(const std::string& commonName) const {
+namespace {
+
+// A new key and its certificate, signed by the authority.
+PemIdentity Signed(const std::string& authorityPem, const std::string& authorityKeyPem,
+                   const std::string& commonName, Role role, const char* names) {
   static std::atomic<long> serial{100};
-  Certificate authority = ReadCertificate(authority_);
-  Key authorityKey = ReadKey(authorityKey_);
+  Certificate authority = ReadCertificate(authorityPem);
+  Key authorityKey = ReadKey(authorityKeyPem);
   Key key = NewKey();
-  Certificate client =
-      Make(commonName.c_str(), key.get(), authority.get(), authorityKey.get(), Role::kClient, serial++);
-  return {Pem(client.get()), Pem(key.get())};
+  Certificate made = Make(commonName.c_str(), key.get(), authority.get(), authorityKey.get(), role, serial++, names);
+  return {Pem(made.get()), Pem(key.get())};
+}
+
+}  // namespace
+
+PemIdentity TestCertificates::Client(const std::string& commonName) const {
+  return Signed(authority_, authorityKey_, commonName, Role::kClient, "");
+}
+
+PemIdentity TestCertificates::Server(const std::string& commonName, const std::string& names) const {
+  return Signed(authority_, authorityKey_, commonName, Role::kServer, names.c_str());
 }
 
 std::string Pkcs12(const PemIdentity& identity, const std::string& password) {

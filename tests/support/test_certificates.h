@@ -24,6 +24,10 @@ class TestCertificates {
   // A client certificate (for TLS client authentication) with the subject
   // "CN=<commonName>,O=vltg tests", signed by the authority; a new key each call.
   PemIdentity Client(const std::string& commonName) const;
+  // A server certificate with the subject "CN=<commonName>,O=vltg tests" for
+  // the names given ("DNS:localhost", "IP:127.0.0.1"), signed by the
+  // authority; a new key each call.
+  PemIdentity Server(const std::string& commonName, const std::string& names) const;
 
  private:
   std::string authority_;

@@ -36,6 +36,8 @@ class CoreEvents {
   bool ServerAuthentication(const std::string& der, const std::string& subject, const std::string& issuer,
                             const std::string& status, bool accept);
   void SslStatus(const std::string& message);
+  // From now on no event reaches the owner.
+  void Silence() { callback_ = nullptr; }
 
  private:
   void Raise(int event, NxInt* argv, NxInt* lengths, NxInt argc);

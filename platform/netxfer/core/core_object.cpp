@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/base/scoped_flag.h"
 #include "platform/base/whole_file.h"
@@ -40,6 +41,13 @@ constexpr NxInt kPort = 65535;
 //     file is replaced once, when the post has succeeded, by the file layer's
 //     rules (a regular file, never through another user's link, a new file
 //     readable by owner and group only); a failed post leaves it as it was;
+//     the body is kept in memory until then, so it shares ReplyBody's bound;
+//   ReplyBody and LocalFile keep at most kNxMostReplyBytes of one response's
+//     body (each response of a redirection counts on its own): a longer body
+//     ends the post at once with kNxErrorReplyTooLarge, the connection closed;
+//   the option MaxTransferredData=n, n above 0 and below that bound, keeps
+//     the first n bytes and lets the rest go by to the transfer's end; 0 (no
+//     limit of the caller's) or a value at or above the bound means the bound;
 //   SSLAcceptServerCert holds a certificate (PEM or DER) that is trusted when
 //     the server presents exactly it: the server-authentication event then
 //     comes with "OK" and Accept true.
@@ -91,13 +99,37 @@ int Number(Member member) { return ThisCore().properties.*member; }
 constexpr const char* kMaxTransferredData = "MaxTransferredData";
 constexpr int kMostRedirections = 20;
 
-// Where a TLS context keeps the peer it was made for.
-int TlsPeerIndex() {
-  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-  return index;
+std::string ReplyTooLargeText() {
+  return "Reply too large: its body passed " + std::to_string(kNxMostReplyBytes) +
+         " bytes, the most a reply may bring";
+}
+
+// Appends `piece`, the string's room growing by doubling but never past `most`.
+void Keep(std::string& kept, std::string_view piece, size_t most) {
+  const size_t needed = kept.size() + piece.size();
+  if (needed > kept.capacity()) {
+    std::string grown;  // a fresh string takes exactly the room it is given
+    grown.reserve(std::min(most, std::max(needed, 2 * kept.capacity())));
+    grown.append(kept);
+    kept.swap(grown);
+  }
+  kept.append(piece);
 }
 
 }  // namespace
+
+// Where a TLS context keeps the peer it was made for. The slot is given back
+// when the core is unloaded: OpenSSL, which stays, must not call into it then.
+int CoreObject::TlsPeerIndex() {
+  static const struct Slot {
+    Slot() : index(SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, &CoreObject::OnTlsContextFreed)) {}
+    ~Slot() {
+      if (index >= 0) CRYPTO_free_ex_index(CRYPTO_EX_INDEX_SSL_CTX, index);
+    }
+    int index;
+  } slot;
+  return slot.index;
+}
 
 CoreObject::CoreObject(NxEventCallback callback, NxInt user)
     : events_(callback, user, ThisCore().events), progress_(events_), easy_(curl_easy_init()) {
@@ -112,8 +144,13 @@ CoreObject::CoreObject(NxEventCallback callback, NxInt user)
   }
 }
 
+// The owner hears nothing more: it may be on its way out itself. What
+// libcurl still does to its connections (a TLS close alert) goes unreported.
 CoreObject::~CoreObject() {
+  events_.Silence();
   if (easy_) curl_easy_cleanup(easy_);
+  // No context should outlive the handle; one that did no longer points here.
+  for (const TlsPeer& peer : tlsPeers_) SSL_CTX_set_ex_data(peer.context, TlsPeerIndex(), nullptr);
 }
 
 std::string& CoreObject::Text(Member member) { return texts_[Number(member)]; }
@@ -328,8 +365,8 @@ NxInt CoreObject::Perform(const std::string& url, const std::string& postedTo, l
     return Fail(refusal->code, refusal->text);
   }
   hopUrl_ = url;
-  tlsPeers_.clear();
   tlsContexts_ = 0;
+  replyTooLarge_ = false;
   SetCallbacks();
   progress_.Begin(setup.Route(), settings.body.size());
   const CURLcode result = curl_easy_perform(easy_);
@@ -337,10 +374,15 @@ NxInt CoreObject::Perform(const std::string& url, const std::string& postedTo, l
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(easy_, CURLOPT_PROXYHEADER, nullptr);
 
+  NxInt code = result;
   std::string text = errorBuffer_[0] ? std::string(errorBuffer_) : curl_easy_strerror(result);
   if (result == CURLE_INTERFACE_FAILED) text = "LocalHost: " + text;
-  progress_.Finish(result, text);
-  return result == CURLE_OK ? 0 : Fail(result, text);
+  if (result != CURLE_OK && replyTooLarge_) {
+    code = kNxErrorReplyTooLarge;
+    text = ReplyTooLargeText();
+  }
+  progress_.Finish(static_cast<int>(code), text);
+  return code == 0 ? 0 : Fail(code, text);
 }
 
 // FollowRedirects: frNever, frAlways, frSameScheme; only to a scheme the core speaks.
@@ -405,12 +447,17 @@ size_t CoreObject::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* object = static_cast<CoreObject*>(self);
   size_t bytes = size * count;
   try {
-    object->progress_.BodyIn(std::string_view(data, bytes));
     std::string& kept = object->Text(&P::LocalFile).empty() ? object->Text(&P::ReplyBody) : object->fileBody_;
-    size_t room = object->maxReplyBytes_ == 0 ? bytes
-                  : kept.size() >= object->maxReplyBytes_ ? 0
-                                                          : object->maxReplyBytes_ - kept.size();
-    kept.append(data, std::min(bytes, room));
+    const size_t limit = object->maxReplyBytes_;
+    const bool cut = limit > 0 && limit < kNxMostReplyBytes;  // keeps the first bytes, lets the rest go by
+    const size_t most = cut ? limit : kNxMostReplyBytes;
+    const size_t room = kept.size() >= most ? 0 : most - kept.size();
+    if (!cut && bytes > room) {
+      object->replyTooLarge_ = true;
+      return 0;  // libcurl ends the transfer and closes the connection
+    }
+    object->progress_.BodyIn(std::string_view(data, bytes));
+    Keep(kept, std::string_view(data, std::min(bytes, room)), most);
     return bytes;
   } catch (...) {
     return 0;  // ends the transfer with a write error
@@ -457,12 +504,15 @@ CURLcode CoreObject::OnSslContext(CURL* /*easy*/, void* sslContext, void* self) 
   SSL_CTX* context = static_cast<SSL_CTX*>(sslContext);
   const bool tlsProxy = object->progress_.Route().TlsProxy() != nullptr;
   try {
-    object->tlsPeers_.push_back({object, tlsProxy && object->tlsContexts_++ == 0});
+    object->tlsPeers_.push_back({object, tlsProxy && object->tlsContexts_++ == 0, context});
   } catch (...) {
     return CURLE_OUT_OF_MEMORY;
   }
   TlsPeer* peer = &object->tlsPeers_.back();
-  SSL_CTX_set_ex_data(context, TlsPeerIndex(), peer);
+  if (SSL_CTX_set_ex_data(context, TlsPeerIndex(), peer) != 1) {
+    object->tlsPeers_.pop_back();
+    return CURLE_OUT_OF_MEMORY;
+  }
   // Peer verification on, so OnVerify's refusal ends the handshake; libcurl's
   // own verdict stays off.
   SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
@@ -504,6 +554,13 @@ void CoreObject::OnTlsInfo(const SSL* ssl, int where, int value) {
     }
   } catch (...) {
   }
+}
+
+// A TLS context goes, and its peer record with it.
+void CoreObject::OnTlsContextFreed(void* /*context*/, void* peer, CRYPTO_EX_DATA* /*data*/, int /*index*/, long,
+                                   void*) {
+  auto* tls = static_cast<TlsPeer*>(peer);
+  if (tls) tls->object->tlsPeers_.remove_if([tls](const TlsPeer& p) { return &p == tls; });
 }
 
 // Raises the server-authentication event; the handler's Accept decides.

@@ -6,7 +6,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,9 +48,12 @@ class CoreObject {
   using Member = int NxPropertyNumbers::*;
 
   // A TLS context libcurl made for one connection: whose handshake it runs.
+  // The context points to it until the context is freed, which may be after
+  // the request that made it (libcurl may close a connection late).
   struct TlsPeer {
     CoreObject* object;
     bool proxy;  // the HTTPS proxy's, else the server's
+    SSL_CTX* context;
   };
 
   NxInt Fail(NxInt code, const std::string& description);
@@ -74,6 +77,8 @@ class CoreObject {
   static CURLcode OnSslContext(CURL* easy, void* sslContext, void* self);
   static int OnVerify(X509_STORE_CTX* store, void* peer);
   static void OnTlsInfo(const SSL* ssl, int where, int value);
+  static int TlsPeerIndex();
+  static void OnTlsContextFreed(void* context, void* peer, CRYPTO_EX_DATA* data, int index, long, void*);
   int CheckServerCertificate(X509_STORE_CTX* store, bool proxy);
 
   CoreEvents events_;
@@ -84,7 +89,8 @@ class CoreObject {
   std::string lastError_;
   std::string optionAnswer_;
   std::string statusLine_;            // code and reason of the last status line
-  size_t maxReplyBytes_ = 0;          // 0: no limit
+  size_t maxReplyBytes_ = 0;          // 0: no limit of the caller's
+  bool replyTooLarge_ = false;        // the request under way was ended for its reply's size
   bool busy_ = false;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
 
@@ -94,8 +100,8 @@ class CoreObject {
   std::string fileBody_;              // the reply kept for LocalFile
   std::optional<ClientIdentity> identity_;
   std::shared_ptr<X509> pinned_;
-  std::deque<TlsPeer> tlsPeers_;      // of the request under way
-  int tlsContexts_ = 0;               // made on its connection so far
+  std::list<TlsPeer> tlsPeers_;       // one per TLS context alive
+  int tlsContexts_ = 0;               // made on the request's connection so far
 };
 
 }  // namespace vltg::platform::netxfer_core

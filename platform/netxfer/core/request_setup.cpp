@@ -55,9 +55,13 @@ RequestSetup::~RequestSetup() {
 
 std::optional<Refusal> RequestSetup::Apply(CURL* easy, const RequestSettings& settings, const std::string& url,
                                            const std::string& postedTo) {
+  // The logon is checked whether or not it will go: a digest logon would
+  // carry the user into a header as it is.
   for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"Accept", settings.accept},
                                     {"Range", settings.range},
-                                    {"PostContentType", settings.contentType}}) {
+                                    {"PostContentType", settings.contentType},
+                                    {"User", settings.user},
+                                    {"Password", settings.password}}) {
     if (HoldsLineBreak(value)) return Refusal{kNxErrorBadValue, std::string(name) + ": a header cannot hold a line break"};
   }
   std::string lines[] = {
@@ -169,13 +173,33 @@ std::optional<Refusal> RequestSetup::ApplyRoute(CURL* easy, const RequestSetting
 
   if (proxy) {
     const NxInt mode = settings.tls ? settings.proxySsl : NxInt{kAutomatic};
+    const bool tlsProxy = mode == kAlways;
+    std::string server = settings.proxyServer;
+    const size_t schemeEnd = server.find("://");
+    if (schemeEnd == std::string::npos) {
+      server = (tlsProxy ? "https://" : "http://") + server;
+    } else {
+      // A scheme written in ProxyServer must say what ProxySSL says.
+      const std::string written = server.substr(0, schemeEnd);
+      const std::string scheme = LowerAscii(written);
+      if (scheme != "http" && scheme != "https") {
+        return refuse("ProxyServer: a proxy is spoken to by http:// or https://, not by " + written + "://");
+      }
+      if (scheme == "https" && !settings.tls) {
+        return refuse("ProxyServer: this core speaks plain HTTP to a proxy, not https://");
+      }
+      if (scheme == "https" && !tlsProxy) {
+        return refuse("ProxySSL: an https:// proxy is spoken to over TLS, and only psAlways does so");
+      }
+      if (scheme == "http" && tlsProxy) {
+        return refuse("ProxySSL: psAlways speaks TLS to the proxy, and an http:// proxy is spoken to in plain");
+      }
+      server = scheme + server.substr(schemeEnd);
+    }
     if (mode == kNever && httpsUrl) {
       return refuse("ProxySSL: psNever hands the request to the proxy as it is, and an https URL cannot go so");
     }
     const bool tunnel = mode == kTunnelAlways || (mode != kNever && httpsUrl);
-    const bool tlsProxy = mode == kAlways;
-    std::string server = settings.proxyServer;
-    if (server.find("://") == std::string::npos) server = (tlsProxy ? "https://" : "http://") + server;
     if (!proxyUrl.empty()) set(CURLOPT_PRE_PROXY, proxyUrl.c_str());
     proxyUrl = server;
     set(CURLOPT_PROXYPORT, static_cast<long>(settings.proxyPort));

@@ -13,11 +13,19 @@
 //     hands an http URL to the proxy; psAlways does the same over a TLS
 //     connection to the proxy; psNever hands every request to the proxy over
 //     a plain connection, so an https URL cannot go; psTunnel tunnels every
-//     request.
+//     request. ProxySSL alone decides whether the proxy is spoken to over
+//     TLS (psAlways) or in plain (the others); a scheme written in
+//     ProxyServer must agree ("https://" with psAlways only, "http://" with
+//     the others), and no other scheme is taken.
+//   Each certificate is checked against the host that presents it: the TLS
+//     proxy's against the proxy's host, the server's against the URL's. The
+//     pinned certificate (SSLAcceptServerCert) and the client certificate
+//     belong to the server's TLS session only.
 //   User and Password log on with AuthScheme (basic or digest), and only to
 //     the scheme, host and port of the URL the post was made to.
 //   Accept replaces the request's Accept header; Range asks for a byte range
-//     ("0-99" or "bytes=0-99"); neither may hold a line break.
+//     ("0-99" or "bytes=0-99"). Neither, nor PostContentType, User or
+//     Password, may hold a line break (or a NUL), whether it goes or not.
 //   LocalHost, once set, is the address the connection is made from.
 // A value libcurl cannot carry out refuses the request with a text that names
 // the property.

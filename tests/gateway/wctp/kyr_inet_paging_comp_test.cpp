@@ -223,6 +223,17 @@ TEST_F(WctpClient, AFailedPostReportsTheComponentsError) {
   EXPECT_EQ(r->ReplyText, "errorText=HTTP protocol error. 500 Internal Server Error\r\n");
 }
 
+TEST_F(WctpClient, AReplyWithoutEndFailsThePostAtTheReplyBound) {
+  LocalHttpServer::Options flooding;
+  flooding.flood = LocalHttpServer::Options::Flood::kChunked;
+  LocalHttpServer server(flooding);
+  auto r = GatewayRequest("5551234", "Hello", server.Url("/wctp"));
+  EXPECT_FALSE(client_.SendPage(*r));
+  EXPECT_EQ(r->ReplyText,
+            "errorText=Reply too large: its body passed 262144 bytes, the most a reply may bring\r\n");
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
 TEST_F(WctpClient, ASilentServerIsGivenUpAfterFiveSeconds) {
   LocalHttpServer silent({"", true, {}});
   auto r = GatewayRequest("5551234", "Hello", silent.Url());

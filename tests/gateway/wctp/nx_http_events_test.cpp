@@ -205,10 +205,14 @@ TEST_F(NxEvents, TheRequestCarriesAcceptRangeAndTheLogon) {
   EXPECT_EQ(redirected.find("Authorization"), std::string::npos) << redirected;
   EXPECT_NE(mover.Requests().at(0).find("Authorization: Basic"), std::string::npos);
 
-  // A header value with a line break is refused before anything is sent.
+  // A header value with a line break is refused before anything is sent; the
+  // logon too, whether it would go (a digest logon quotes the user as it is)
+  // or not (a password without a user).
   for (auto [set, name] : {std::pair{&TnxHTTP::SetAccept, "Accept"}, {&TnxHTTP::SetRange, "Range"},
-                           {&TnxHTTP::SetPostContentType, "PostContentType"}}) {
+                           {&TnxHTTP::SetPostContentType, "PostContentType"}, {&TnxHTTP::SetUser, "User"},
+                           {&TnxHTTP::SetPassword, "Password"}}) {
     TnxHTTP refused;
+    refused.SetAuthScheme(TnxhttpAuthSchemes::authDigest);
     (refused.*set)("x\r\nX-Injected: 1");
     EXPECT_EQ(Post(refused, server.Url()),
               (Strings{"error 103 "s + name + ": a header cannot hold a line break",

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gateway/wctp/nx_http.h"
 #include "gateway/wctp/nxs_https.h"
-#include "platform/netxfer/netxfer_library.h"
+#include "tests/gateway/wctp/nx_core_test.h"
 #include "tests/gateway/wctp/nx_event_record.h"
 #include "tests/support/dante_peer.h"
 #include "tests/support/local_http_server.h"
@@ -30,22 +31,8 @@ using Strings = std::vector<std::string>;
 using Firewall = TnxshttpsFirewallTypes;
 using ProxySsl = TnxshttpsProxySSLs;
 
-class NxRoute : public ::testing::Test {
+class NxRoute : public testing::NxCoreTest {
  protected:
-  static void SetUpTestSuite() { platform::LoadNetXferCores(); }
-  static void TearDownTestSuite() { platform::UnloadNetXferCores(); }
-
-  static const testing::TestCertificates& Certificates() {
-    static const testing::TestCertificates certificates;
-    return certificates;
-  }
-
-  // The test authority is the only one trusted.
-  void SetUp() override {
-    directory_.Write("ca.pem", Certificates().AuthorityPem());
-    trust_.emplace("SSL_CERT_FILE", (directory_ / "ca.pem").string());
-  }
-
   // Posts and returns the steps of the way and the outcome: "posted" or
   // "raised <message>".
   template <class Component>
@@ -69,9 +56,6 @@ class NxRoute : public ::testing::Test {
   }
 
   static std::string At(const LocalHttpServer& server) { return "127.0.0.1:" + std::to_string(server.Port()); }
-
-  testing::TempDir directory_;
-  std::optional<testing::ScopedEnv> trust_;
 };
 
 TEST_F(NxRoute, EachFirewallKindCarriesThePost) {
@@ -221,6 +205,106 @@ TEST_F(NxRoute, ProxySslChoosesHowTheProxyIsSpokenTo) {
   ASSERT_EQ(tlsProxy.Requests().size(), 1u);
   EXPECT_EQ(tlsProxy.Requests()[0].rfind("CONNECT " + At(secure) + " HTTP/1.1\r\n", 0), 0u);
   EXPECT_EQ(secure.Requests().size(), 2u);
+}
+
+// ProxySSL alone says whether the proxy is spoken to over TLS; a scheme
+// written in ProxyServer must agree. The TLS proxy ("localhost") shows a
+// certificate for localhost only and the server (127.0.0.1) one for 127.0.0.1
+// only, so a certificate checked against the other host's name reports a
+// mismatch.
+TEST_F(NxRoute, ProxySslDecidesAndEachCertificateIsCheckedAgainstItsOwnHost) {
+  const auto answering = [](std::optional<testing::PemIdentity> tls, bool tunnels) {
+    return LocalHttpServer::Options{LocalHttpServer::Reply("200 OK", "<ok/>"), false, std::move(tls), 0, nullptr, "",
+                                    tunnels};
+  };
+  LocalHttpServer plainServer(answering({}, false));
+  LocalHttpServer tlsServer(answering(Certificates().Server("wctp server", "IP:127.0.0.1"), false));
+  LocalHttpServer plainProxy(answering({}, true));
+  LocalHttpServer tlsProxy(answering(Certificates().Server("tls proxy", "DNS:localhost"), true));
+  const LocalHttpServer* all[] = {&plainServer, &tlsServer, &plainProxy, &tlsProxy};
+
+  const std::string proxyHost = "localhost";
+  const std::string httpsProxy =
+      "raised ProxySSL: an https:// proxy is spoken to over TLS, and only psAlways does so: 103";
+  const std::string httpProxy =
+      "raised ProxySSL: psAlways speaks TLS to the proxy, and an http:// proxy is spoken to in plain: 103";
+  const std::string never =
+      "raised ProxySSL: psNever hands the request to the proxy as it is, and an https URL cannot go so: 103";
+  const std::string server = "CN=wctp server,O=vltg tests OK", proxy = "CN=tls proxy,O=vltg tests OK";
+  const struct {
+    ProxySsl mode;
+    const char* written;  // before the proxy's host in ProxyServer
+    bool httpsUrl;
+    std::string outcome;
+    Strings checked;      // subject and status of each certificate check, in order
+    bool httpCore = false;
+  } rows[] = {
+      {ProxySsl::psAutomatic, "", false, "posted", {}},
+      {ProxySsl::psAutomatic, "", true, "posted", {server}},
+      {ProxySsl::psAutomatic, "http://", false, "posted", {}},
+      {ProxySsl::psAutomatic, "HTTP://", true, "posted", {server}},
+      {ProxySsl::psAutomatic, "https://", false, httpsProxy, {}},
+      {ProxySsl::psAutomatic, "https://", true, httpsProxy, {}},
+      {ProxySsl::psAlways, "", false, "posted", {proxy}},
+      {ProxySsl::psAlways, "", true, "posted", {proxy, server}},
+      {ProxySsl::psAlways, "http://", false, httpProxy, {}},
+      {ProxySsl::psAlways, "http://", true, httpProxy, {}},
+      {ProxySsl::psAlways, "https://", false, "posted", {proxy}},
+      {ProxySsl::psAlways, "https://", true, "posted", {proxy, server}},
+      {ProxySsl::psNever, "", false, "posted", {}},
+      {ProxySsl::psNever, "", true, never, {}},
+      {ProxySsl::psNever, "http://", false, "posted", {}},
+      {ProxySsl::psNever, "http://", true, never, {}},
+      {ProxySsl::psNever, "https://", false, httpsProxy, {}},
+      {ProxySsl::psNever, "https://", true, httpsProxy, {}},
+      {ProxySsl::psTunnel, "", false, "posted", {}},
+      {ProxySsl::psTunnel, "", true, "posted", {server}},
+      {ProxySsl::psTunnel, "http://", false, "posted", {}},
+      {ProxySsl::psTunnel, "http://", true, "posted", {server}},
+      {ProxySsl::psTunnel, "https://", false, httpsProxy, {}},
+      {ProxySsl::psTunnel, "https://", true, httpsProxy, {}},
+      {ProxySsl::psAutomatic, "socks5://", false,
+       "raised ProxyServer: a proxy is spoken to by http:// or https://, not by socks5://: 103", {}},
+      {ProxySsl::psAutomatic, "https://", false,
+       "raised ProxyServer: this core speaks plain HTTP to a proxy, not https://: 103", {}, true},
+      {ProxySsl::psAutomatic, "http://", false, "posted", {}, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.httpCore ? "HTTP core, " : "") + "ProxySSL " +
+                 std::to_string(static_cast<int>(row.mode)) + ", \"" + row.written + proxyHost + "\", " +
+                 (row.httpsUrl ? "https" : "http") + " URL");
+    size_t requests = 0;
+    for (const LocalHttpServer* s : all) requests += s->Requests().size();
+    const int proxyPort = (row.mode == ProxySsl::psAlways ? tlsProxy : plainProxy).Port();
+    const std::string url = (row.httpsUrl ? tlsServer : plainServer).Url("/wctp");
+    Strings checked;
+    const auto post = [&](auto& c) {
+      c.SetTimeout(10);
+      c.SetProxyServer(row.written + proxyHost);
+      c.SetProxyPort(proxyPort);
+      return Post(c, url).back();
+    };
+    std::string outcome;
+    if (row.httpCore) {
+      TnxHTTP http;
+      outcome = post(http);
+    } else {
+      TnxsHTTPS https;
+      https.SetProxySSL(row.mode);
+      https.OnSSLServerAuthentication = [&](TnxsHTTPS&, const std::string&, const std::string& subject,
+                                            const std::string&, const std::string& status, bool&) {
+        checked.push_back(subject + " " + status);
+      };
+      outcome = post(https);
+    }
+    EXPECT_EQ(outcome, row.outcome);
+    EXPECT_EQ(checked, row.checked);
+    size_t after = 0;
+    for (const LocalHttpServer* s : all) after += s->Requests().size();
+    if (row.outcome != "posted") {
+      EXPECT_EQ(after, requests);  // refused before anything went
+    }
+  }
 }
 
 TEST_F(NxRoute, LocalHostIsWhereTheConnectionIsMadeFrom) {
