@@ -1,10 +1,17 @@
 # The HTTP and HTTPS cores: two shared objects built from the same sources on
 # libcurl and OpenSSL, which a program carries inside itself and loads from
-# memory at start (netxfer_library.h).
+# memory at start (netxfer_library.h). A program carries a core without its
+# debug information; that goes to platform/netxfer/debug in the build
+# directory, under the core's build id, where gdb finds it when told
+# (set debug-file-directory, README.md).
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
+if(NOT CMAKE_OBJCOPY OR NOT CMAKE_READELF)
+  message(FATAL_ERROR "objcopy and readelf (binutils) are needed to embed the HTTP cores")
+endif()
 
 set(VLTG_NETXFER_CORE_DIR ${CMAKE_CURRENT_BINARY_DIR}/netxfer CACHE INTERNAL "")
+set(VLTG_NETXFER_DEBUG_DIR ${VLTG_NETXFER_CORE_DIR}/debug CACHE INTERNAL "")
 file(GLOB netxfer_core_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/netxfer/core/*.cpp)
 # What they use of the platform layer: the file rules and the machine root.
 list(APPEND netxfer_core_sources ${CMAKE_CURRENT_SOURCE_DIR}/base/whole_file.cpp
@@ -16,10 +23,22 @@ foreach(core http https)
   # Unique symbols would pin a core in memory after it is unloaded (only GCC
   # makes them).
   target_compile_options(vltg_netxfer_${core} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+  target_link_options(vltg_netxfer_${core} PRIVATE -Wl,--build-id)
   set_target_properties(vltg_netxfer_${core} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${VLTG_NETXFER_CORE_DIR})
+  # The image a program carries: the core less its debug information (a
+  # twentieth of its size), remade whenever the core is.
+  set(image ${VLTG_NETXFER_CORE_DIR}/embedded/libvltg_netxfer_${core}.so)
+  add_custom_command(OUTPUT ${image}
+    COMMAND ${CMAKE_COMMAND} -DCORE=$<TARGET_FILE:vltg_netxfer_${core}> -DIMAGE=${image}
+            -DDEBUG_DIR=${VLTG_NETXFER_DEBUG_DIR} -DOBJCOPY=${CMAKE_OBJCOPY} -DREADELF=${CMAKE_READELF}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/netxfer/split_core_debug.cmake
+    DEPENDS vltg_netxfer_${core} ${CMAKE_CURRENT_SOURCE_DIR}/netxfer/split_core_debug.cmake
+    COMMENT "Splitting the debug information off the ${core} core"
+    VERBATIM)
+  add_custom_target(vltg_netxfer_${core}_image DEPENDS ${image})
 endforeach()
 target_compile_definitions(vltg_netxfer_https PRIVATE VLTG_NX_HTTPS=1)
 
@@ -37,7 +56,9 @@ endif()
 set(VLTG_NETXFER_EMBED_OPTIONS ${VLTG_NETXFER_EMBED_OPTIONS} CACHE INTERNAL "")
 
 # vltg_embed_netxfer_cores(target [WITHOUT_HTTP] [WITHOUT_HTTPS]) puts the
-# cores' bytes into the program `target`, where the loader finds them.
+# cores' images into the program `target`, where the loader finds them. Each
+# starts on a page of its own, so that the loader can give the pages back once
+# it has copied the image.
 function(vltg_embed_netxfer_cores target)
   cmake_parse_arguments(PARSE_ARGV 1 embed "WITHOUT_HTTP;WITHOUT_HTTPS" "" "")
   set(cores)
@@ -53,12 +74,12 @@ function(vltg_embed_netxfer_cores target)
     string(REPLACE ":" ";" entry ${entry})
     list(GET entry 0 core)
     list(GET entry 1 symbol)
-    set(file ${VLTG_NETXFER_CORE_DIR}/libvltg_netxfer_${core}.so)
+    set(file ${VLTG_NETXFER_CORE_DIR}/embedded/libvltg_netxfer_${core}.so)
     list(APPEND files ${file})
-    add_dependencies(${target} vltg_netxfer_${core})
+    add_dependencies(${target} vltg_netxfer_${core}_image)
     string(APPEND content
       "asm(\".section .rodata.vltg_core,\\\"a\\\"\\n\"\n"
-      "    \".balign 64\\n\"\n"
+      "    \".balign 4096\\n\"\n"
       "    \".globl vltg_core_${symbol}\\n\"\n"
       "    \".globl vltg_core_${symbol}_end\\n\"\n"
       "    \"vltg_core_${symbol}:\\n\"\n"
