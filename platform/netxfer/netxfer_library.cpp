@@ -15,7 +15,7 @@
 
 // The core images the program carries; each pair is defined only in a program
 // built with that core embedded (vltg_embed_netxfer_cores), else both are null.
-// Each image starts on a page boundary of the program's read-only data.
+// Each image fills pages of the program's read-only data of its own.
 extern "C" {
 extern const unsigned char vltg_core_NXSSL6_HTTPS_DTA[] __attribute__((weak));
 extern const unsigned char vltg_core_NXSSL6_HTTPS_DTA_end[] __attribute__((weak));
@@ -34,12 +34,18 @@ std::span<const unsigned char> Embedded(const unsigned char* begin, const unsign
 // Gives back the program's pages that lie wholly inside an embedded image. They
 // are read-only pages of the program file's own mapping, never written, so they
 // hold nothing but the file's bytes and come back from the file if read again
-// (which the program does not do: it loads each core once).
+// (which the program does not do: it loads each core once). The hint of random
+// reads comes first because it gives these pages a mapping of their own: the
+// kernel serves a fault by mapping in whole page-cache folios and neighbouring
+// pages, but only within the faulting mapping, so reading other data of the
+// program then never maps an image back in.
 void ReleaseEmbeddedPages(std::span<const unsigned char> image) {
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(image.data()) + page - 1) & ~(page - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(image.data()) + image.size()) & ~(page - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+  if (end <= begin) return;
+  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_RANDOM);
+  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 bool WriteAll(int fd, std::span<const unsigned char> bytes) {
