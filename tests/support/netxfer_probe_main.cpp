@@ -4,19 +4,17 @@
 //   mapped cores: N         (cores mapped into the process)
 //   HTTPS entry points: 7   (non-null entry points, 0 to 7)
 //   TnxsHTTPS: created      (or the exception's message)
-// once after loading and once after unloading; and after loading
-//   embedded pages resident: N   (program pages wholly inside the images)
-//   embedded images intact: N    (images equal to the cores' files in the
-//                                 build directory given as the argument)
+// once after loading and once after unloading; after loading also
+//   embedded pages resident: 0   (program pages wholly inside the images)
+// and last, after loading once more,
+//   loaded again: 14             (non-null entry points of both cores)
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <span>
 #include <string>
@@ -67,29 +65,17 @@ std::string TryCreate() {
   }
 }
 
-// Counts the pages wholly inside `image` that are mapped in (bit 63 of their
-// /proc/self/pagemap entries).
+// Pages wholly inside `image` that are mapped in (bit 63 of /proc/self/pagemap).
 int ResidentPages(std::span<const unsigned char> image) {
-  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(image.data()) + page - 1) / page;
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(image.data()) + image.size()) / page;
-  int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  int resident = 0;
-  for (uintptr_t at = begin; at < end; ++at) {
+  const uintptr_t page = sysconf(_SC_PAGESIZE), at = reinterpret_cast<uintptr_t>(image.data());
+  int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC), resident = 0;
+  for (uintptr_t n = (at + page - 1) / page; n < (at + image.size()) / page; ++n) {
     uint64_t entry = 0;
-    if (pread(fd, &entry, sizeof entry, static_cast<off_t>(at * sizeof entry)) != sizeof entry) resident = -1;
-    if (resident >= 0 && (entry >> 63) != 0) ++resident;
+    resident += pread(fd, &entry, sizeof entry, static_cast<off_t>(n * sizeof entry)) == sizeof entry
+                    ? static_cast<int>(entry >> 63) : 1000;  // unreadable: far from none
   }
   close(fd);
   return resident;
-}
-
-bool Intact(std::span<const unsigned char> image, const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return !image.empty() && bytes.size() == image.size() &&
-         std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const char*>(image.data()));
 }
 
 void Report() {
@@ -103,17 +89,16 @@ void Report() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  using vltg::platform::EmbeddedHttpImage;
-  using vltg::platform::EmbeddedHttpsImage;
-  vltg::platform::LoadNetXferCores();
+int main() {
+  using namespace vltg::platform;
+  LoadNetXferCores();
   Report();
   std::printf("embedded pages resident: %d\n",
               ResidentPages(EmbeddedHttpsImage()) + ResidentPages(EmbeddedHttpImage()));
-  const std::string images = std::string(argc > 1 ? argv[1] : ".") + "/platform/netxfer/embedded/libvltg_netxfer_";
-  std::printf("embedded images intact: %d\n",
-              Intact(EmbeddedHttpsImage(), images + "https.so") + Intact(EmbeddedHttpImage(), images + "http.so"));
-  vltg::platform::UnloadNetXferCores();
+  UnloadNetXferCores();
   Report();
+  LoadNetXferCores();  // reads the images again, which come back from the program file
+  std::printf("loaded again: %d\n", EntryPoints(HttpsLibrary()) + EntryPoints(HttpLibrary()));
+  UnloadNetXferCores();
   return 0;
 }

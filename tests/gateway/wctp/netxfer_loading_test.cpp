@@ -1,6 +1,6 @@
 // Programs that carry the HTTP cores as the gateway does: loading at start,
-// giving back the images' pages, unloading at the end, and a program built
-// without the HTTP core.
+// giving back the images' pages (which a second load reads again), unloading
+// at the end, and a program built without the HTTP core.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +11,7 @@ namespace {
 
 std::string RunProbe(const std::string& program) {
   std::string output;
-  FILE* pipe = popen((std::string(VLTG_BINARY_DIR) + "/tests/" + program + " " VLTG_BINARY_DIR).c_str(), "r");
+  FILE* pipe = popen((std::string(VLTG_BINARY_DIR) + "/tests/" + program).c_str(), "r");
   if (!pipe) return output;
   char buffer[512];
   while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
@@ -34,9 +34,8 @@ TEST(NetXferLoading, BothCoresLoadAtStartAndLeaveNothingAtTheEnd) {
                                                "HTTP entry points: 7\n"
                                                "TnxsHTTPS: created\n"
                                                "TnxHTTP: created\n"
-                                               "embedded pages resident: 0\n"
-                                               "embedded images intact: 2\n") +
-                                       kUnloaded);
+                                               "embedded pages resident: 0\n") +
+                                       kUnloaded + "loaded again: 14\n");
 }
 
 TEST(NetXferLoading, AProgramBuiltWithoutTheHttpCoreFailsOnlyItsComponent) {
@@ -46,9 +45,8 @@ TEST(NetXferLoading, AProgramBuiltWithoutTheHttpCoreFailsOnlyItsComponent) {
                                                            "HTTP entry points: 0\n"
                                                            "TnxsHTTPS: created\n"
                                                            "TnxHTTP: NetXfer HTTP: Error creating component: -1\n"
-                                                           "embedded pages resident: 0\n"
-                                                           "embedded images intact: 1\n") +
-                                                   kUnloaded);
+                                                           "embedded pages resident: 0\n") +
+                                                   kUnloaded + "loaded again: 7\n");
 }
 
 }  // namespace
