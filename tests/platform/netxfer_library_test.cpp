@@ -1,11 +1,14 @@
-// Loading the HTTP cores from memory: what a good, a broken and a foreign
-// image leave in a library record.
+// Loading the HTTP cores from memory, or through a temporary file: what a
+// good, a broken and a foreign image leave in a library record.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -94,6 +97,34 @@ TEST(NetXferLibrary, ACoreThatStaysResidentNeverLendsItsNameToTheNext) {
   EXPECT_NE(second.memoryFile, memoryFile);
   EXPECT_EQ(Resolved(second), 7);
   UnloadNetXferImage(second);
+}
+
+TEST(NetXferLibrary, ACoreLoadsThroughATemporaryFileThatIsRemovedLoadedOrNot) {
+  std::string dir = (std::filesystem::temp_directory_path() / "vltg-cores-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string saved = tmpdir ? tmpdir : "";
+  setenv("TMPDIR", dir.c_str(), 1);
+
+  NetXferLibrary library;
+  LoadNetXferImage(library, CoreImage("https"), "HTTPS_", NetXferImageSource::kTemporaryFile);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  ASSERT_NE(library.module, nullptr);
+  EXPECT_EQ(Resolved(library), 7);
+  link_map* module = nullptr;
+  ASSERT_EQ(dlinfo(library.module, RTLD_DI_LINKMAP, &module), 0);
+  EXPECT_EQ(std::string(module->l_name).rfind(dir + "/vltg-HTTPS_core-", 0), 0u) << module->l_name;
+  NxInt handle = library.Create(nullptr, 0, 0);
+  EXPECT_EQ(library.Get(handle, 43, 0, nullptr), 60);  // Timeout
+  EXPECT_EQ(library.Destroy(handle), 0);
+  UnloadNetXferImage(library);
+
+  LoadNetXferImage(library, std::vector<unsigned char>(4096, 0x5a), "HTTP_", NetXferImageSource::kTemporaryFile);
+  EXPECT_EQ(library.module, nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+
+  saved.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", saved.c_str(), 1);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

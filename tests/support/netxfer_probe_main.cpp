@@ -4,13 +4,19 @@
 //   mapped cores: N         (cores mapped into the process)
 //   HTTPS entry points: 7   (non-null entry points, 0 to 7)
 //   TnxsHTTPS: created      (or the exception's message)
-// once after loading and once after unloading.
+// once after loading and once after unloading; after loading also
+//   embedded pages resident: 0   (program pages wholly inside the images)
+// and last, after loading once more,
+//   loaded again: 14             (non-null entry points of both cores)
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <span>
 #include <string>
 
 #include "gateway/wctp/nx_http.h"
@@ -59,6 +65,19 @@ std::string TryCreate() {
   }
 }
 
+// Pages wholly inside `image` that are mapped in (bit 63 of /proc/self/pagemap).
+int ResidentPages(std::span<const unsigned char> image) {
+  const uintptr_t page = sysconf(_SC_PAGESIZE), at = reinterpret_cast<uintptr_t>(image.data());
+  int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC), resident = 0;
+  for (uintptr_t n = (at + page - 1) / page; n < (at + image.size()) / page; ++n) {
+    uint64_t entry = 0;
+    resident += pread(fd, &entry, sizeof entry, static_cast<off_t>(n * sizeof entry)) == sizeof entry
+                    ? static_cast<int>(entry >> 63) : 1000;  // unreadable: far from none
+  }
+  close(fd);
+  return resident;
+}
+
 void Report() {
   std::printf("memory files: %d\n", MemoryFiles());
   std::printf("mapped cores: %d\n", MappedCores());
@@ -71,9 +90,15 @@ void Report() {
 }  // namespace
 
 int main() {
-  vltg::platform::LoadNetXferCores();
+  using namespace vltg::platform;
+  LoadNetXferCores();
   Report();
-  vltg::platform::UnloadNetXferCores();
+  std::printf("embedded pages resident: %d\n",
+              ResidentPages(EmbeddedHttpsImage()) + ResidentPages(EmbeddedHttpImage()));
+  UnloadNetXferCores();
   Report();
+  LoadNetXferCores();  // reads the images again, which come back from the program file
+  std::printf("loaded again: %d\n", EntryPoints(HttpsLibrary()) + EntryPoints(HttpLibrary()));
+  UnloadNetXferCores();
   return 0;
 }

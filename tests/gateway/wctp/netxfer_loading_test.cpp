@@ -1,5 +1,6 @@
 // Programs that carry the HTTP cores as the gateway does: loading at start,
-// unloading at the end, and a program built without the HTTP core.
+// giving back the images' pages (which a second load reads again), unloading
+// at the end, and a program built without the HTTP core.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,8 +33,9 @@ TEST(NetXferLoading, BothCoresLoadAtStartAndLeaveNothingAtTheEnd) {
                                                "HTTPS entry points: 7\n"
                                                "HTTP entry points: 7\n"
                                                "TnxsHTTPS: created\n"
-                                               "TnxHTTP: created\n") +
-                                       kUnloaded);
+                                               "TnxHTTP: created\n"
+                                               "embedded pages resident: 0\n") +
+                                       kUnloaded + "loaded again: 14\n");
 }
 
 TEST(NetXferLoading, AProgramBuiltWithoutTheHttpCoreFailsOnlyItsComponent) {
@@ -42,8 +44,9 @@ TEST(NetXferLoading, AProgramBuiltWithoutTheHttpCoreFailsOnlyItsComponent) {
                                                            "HTTPS entry points: 7\n"
                                                            "HTTP entry points: 0\n"
                                                            "TnxsHTTPS: created\n"
-                                                           "TnxHTTP: NetXfer HTTP: Error creating component: -1\n") +
-                                                   kUnloaded);
+                                                           "TnxHTTP: NetXfer HTTP: Error creating component: -1\n"
+                                                           "embedded pages resident: 0\n") +
+                                                   kUnloaded + "loaded again: 7\n");
 }
 
 }  // namespace
