@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -53,11 +54,11 @@ TEST_F(ReplyScan, ManyPartsPauseWithinTheBudgetAndPumpAtEveryStep) {
       const std::string body = testing::ManyPartReply(shape, 256 << 10, success);
       const auto [accepted, lines] = Read(body);
       EXPECT_EQ(accepted, success);
-      EXPECT_EQ(PausedMs(), TKYRInetPagingComp::kReplyPauseBudgetMs);
-      // 1 ms steps, then 0 ms steps that only pump.
-      EXPECT_TRUE(std::is_sorted(pauses_.rbegin(), pauses_.rend()));
-      EXPECT_TRUE(std::all_of(pauses_.begin(), pauses_.end(), [](int ms) { return ms == 0 || ms == 1; }));
-      // At least a step for every part (each "<") and every attribute made.
+      // The budget's 1 ms steps, then 0 ms steps that only pump: at least one
+      // for every part (each "<") and every attribute made.
+      std::vector<int> expected(pauses_.size(), 0);
+      std::fill_n(expected.begin(), TKYRInetPagingComp::kReplyPauseBudgetMs, 1);
+      EXPECT_TRUE(pauses_ == expected);
       size_t attributes = 0;
       for (size_t at = 0; (at = body.find("=\"\"", at)) != std::string::npos; ++at) ++attributes;
       EXPECT_GE(pauses_.size(), static_cast<size_t>(std::count(body.begin(), body.end(), '<')) + attributes);
