@@ -264,7 +264,7 @@ const char* KindName(PortKind kind) {
 }
 
 // A gateway of `ports` TAP ports, each port's pages routed to an SNPP peer of
-// its own (or by the route of `routes` for that port), installed and started,
+// its own (or by the line of `routes_given` for that port), installed and started,
 // every port waiting for calls (and the TNPP link up when asked for).
 class BenchGateway {
  public:
