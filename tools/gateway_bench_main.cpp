@@ -8,8 +8,29 @@
 // a stop then takes; each figure beside the floor that the protocol's own
 // waits set.
 //
+// WCTP cases, when asked for: every port's caller pages at once, each port's
+// PIN routed by WCTP to a local server of its own, a fresh gateway per case.
+// Each case reports the gateway's peak and final resident memory and every
+// caller's time from its page block to the verdict, against the goals (under
+// 100 MiB resident, each caller answered within 10 s):
+//   --wctp-flood   servers that flood the reply: a 4 GiB Content-Length
+//                  ("length"), endless chunks ("chunked"), or both; the
+//                  callers should hear the page refused
+//   --flood-most   MiB a flooding server sends at most per request (64); keep
+//                  it small (e.g. 4) while the gateway keeps whole replies
+//   --wctp-parts   servers that answer with replies of many tiny elements
+//                  ("nested", "flat", or both), each once with a
+//                  wctp-ClientSuccess after them (ACK expected) and once
+//                  without (refused expected)
+//   --parts-kib    the size of those replies (200)
+//   --wctp-ports   ports paging at once in these cases (16)
+//
 //   gateway-bench [--ports 1,4,16|none] [--calls 2] [--pages 20] [--idle SECONDS]
-//                 [--idle-cases modem,direct,tnpp]
+//                 [--idle-cases modem,direct,tnpp] [--wctp-flood length,chunked|both]
+//                 [--flood-most 64] [--wctp-parts nested,flat|both] [--parts-kib 200]
+//                 [--wctp-ports 16]
+//
+// e.g. only the floods, 4 MiB each: --ports none --idle 0 --wctp-flood both --flood-most 4
 //
 // A measurement, not a test: it runs in real time, for minutes.
 #include <algorithm>
@@ -30,6 +51,8 @@
 
 #include "tests/support/caller_script.h"
 #include "tests/support/gateway_installation.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/many_part_replies.h"
 #include "tests/support/modem_simulator.h"
 #include "tests/support/process_usage.h"
 #include "tests/support/pseudo_terminal.h"
@@ -58,6 +81,7 @@ constexpr double kPageCycleFloorMs = 2 + 2 + kBlockToAckFloorMs;
 // the go-ahead and its own 2 ms.
 constexpr double kLogonFloorMs = 750 + 5 + 2 + 2 + 2 + 500 + 2;
 
+constexpr int64_t kVerdictWaitMs = 90000;  // how long a caller waits for its page's verdict
 constexpr int64_t kKnockIntervalMs = 2000;  // a TAP caller sends CR every 2 s until "ID="
 constexpr int kKnocks = 15;
 constexpr int64_t kRingIntervalMs = 1000;   // rings come faster than a phone's, not to wait on them
@@ -197,7 +221,7 @@ CallResult PlaceCall(ModemSimulator& modem, int port, int call, int pages) {
   for (int page = 0; page < pages; ++page) {
     c.block_sent.push_back(Clock::now());
     line.Send(TapBlock(PagePin(port, call * pages + page), PageText(port, call, page)));
-    const int verdict = line.Expect({kAccepted, kRefused}, 90000, at);
+    const int verdict = line.Expect({kAccepted, kRefused}, kVerdictWaitMs, at);
     if (verdict < 0) {
       c.failure = Format("no answer to page %d", page);
       return c;
@@ -240,18 +264,24 @@ const char* KindName(PortKind kind) {
 }
 
 // A gateway of `ports` TAP ports, each port's pages routed to an SNPP peer of
-// its own, installed and started, every port waiting for calls (and the TNPP
-// link up when asked for).
+// its own (or by the line of `routes_given` for that port), installed and started,
+// every port waiting for calls (and the TNPP link up when asked for).
 class BenchGateway {
  public:
-  explicit BenchGateway(int ports, PortKind kind = PortKind::kModemLines) {
+  explicit BenchGateway(int ports, PortKind kind = PortKind::kModemLines,
+                        const std::vector<std::string>& routes_given = {})
+      : ports_(ports) {
     std::string telephony, config = "[Tap Ports]\r\n", lines, routes;
     std::vector<std::string> ready;
     for (int i = 0; i < ports; ++i) {
-      peers_.push_back(std::make_unique<test::ScriptedSnppServer>());
       const std::string n = std::to_string(i + 1);
       config += "Port" + n + "=Line" + n + "\r\n";
-      routes += PortPrefix(i) + ",SNPP,127.0.0.1," + peers_.back()->PortName() + "\r\n";
+      if (routes_given.empty()) {
+        peers_.push_back(std::make_unique<test::ScriptedSnppServer>());
+        routes += PortPrefix(i) + ",SNPP,127.0.0.1," + peers_.back()->PortName() + "\r\n";
+      } else {
+        routes += routes_given[static_cast<size_t>(i)] + "\r\n";
+      }
       if (kind == PortKind::kDirectPorts) {
         // 8,N,1 without flow control on COM<n>.
         terminals_.push_back(std::make_unique<PseudoTerminal>());
@@ -289,7 +319,7 @@ class BenchGateway {
     if (pid_ <= 0) throw std::runtime_error("vltg-sc query shows no PID");
   }
 
-  int Ports() const { return static_cast<int>(peers_.size()); }
+  int Ports() const { return ports_; }
   int Pid() const { return pid_; }
   ModemSimulator& Modem(int port) { return *modems_[static_cast<size_t>(port)]; }
   test::ScriptedSnppServer& Peer(int port) { return *peers_[static_cast<size_t>(port)]; }
@@ -319,6 +349,7 @@ class BenchGateway {
   std::unique_ptr<TnppPeer> tnpp_peer_;
   std::unique_ptr<TnppPeerLine> tnpp_line_;
   GatewayInstallation gw_;
+  int ports_ = 0;
   int pid_ = -1;
 };
 
@@ -478,10 +509,122 @@ void MeasureIdleCase(int seconds, PortKind kind) {
   std::fflush(stdout);
 }
 
+// A WCTP case: what every port's server answers, and what its caller
+// should hear.
+struct WctpCase {
+  std::string name;
+  LocalHttpServer::Options server;
+  bool accepted;  // ACK expected; else the page refused (RS)
+};
+
+constexpr double kGoalResidentMiB = 100;
+constexpr double kGoalAnswerSeconds = 10;
+
+// All of `ports` callers page at once, each port's PIN routed by WCTP to a
+// server of its own that answers as the case says. False when a goal was
+// missed or a caller heard other than expected.
+bool RunWctpCase(int ports, const WctpCase& c) {
+  std::printf("\n== WCTP, %s: %d port%s paging at once (load average %s) ==\n", c.name.c_str(), ports,
+              ports == 1 ? "" : "s", LoadAverage().c_str());
+  std::fflush(stdout);
+  // Made before the gateway, so the gateway stops before they go.
+  std::vector<std::unique_ptr<LocalHttpServer>> servers;
+  std::vector<std::string> routes;
+  for (int i = 0; i < ports; ++i) {
+    servers.push_back(std::make_unique<LocalHttpServer>(c.server));
+    routes.push_back(PortPrefix(i) + ",WCTP," + servers.back()->Url("/wctp") + "," +
+                     std::to_string(servers.back()->Port()));
+  }
+  BenchGateway gateway(ports, PortKind::kModemLines, routes);
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // past the start's own work
+  const ProcessUsage before = gateway.Usage();
+  std::vector<CallResult> results(static_cast<size_t>(ports));
+  {
+    std::vector<std::thread> callers;
+    for (int port = 0; port < ports; ++port) {
+      callers.emplace_back([&, port] { results[static_cast<size_t>(port)] = PlaceCall(gateway.Modem(port), port, 0, 1); });
+    }
+    for (auto& caller : callers) caller.join();
+  }
+  const ProcessUsage after = gateway.Usage();
+
+  int accepted = 0, refused = 0;
+  std::vector<double> answers;
+  std::string heard;
+  for (int port = 0; port < ports; ++port) {
+    const CallResult& r = results[static_cast<size_t>(port)];
+    std::string what = Format("nothing in %.0f s", kVerdictWaitMs / 1000.0);
+    if (!r.acked.empty()) {
+      answers.push_back(Seconds(r.acked[0] - r.block_sent[0]));
+      what = Format("%s %.2f s", r.accepted > 0 ? "ACK" : "RS", answers.back());
+    }
+    accepted += r.accepted;
+    refused += r.refused;
+    heard += Format("%sport %d %s", port % 6 == 0 ? "\n  " : ", ", port + 1, what.c_str());
+    if (!r.failure.empty()) std::printf("FAILED: port %d: %s\n", port + 1, r.failure.c_str());
+  }
+  size_t sent = 0;
+  for (const auto& server : servers) sent += server->FloodBytesSent();
+  const Summary answer = Summarise(answers);
+  const double peak = static_cast<double>(after.peak_rss_kib) / 1024;
+  const bool heard_expected = (c.accepted ? accepted : refused) == ports;
+  const bool in_time = answer.count == static_cast<size_t>(ports) && answer.max <= kGoalAnswerSeconds;
+  const bool in_memory = peak < kGoalResidentMiB;
+  std::printf("callers heard      %d ACK, %d RS, %d nothing; %s expected%s", accepted, refused,
+              ports - accepted - refused, c.accepted ? "ACK" : "RS", heard.c_str());
+  std::printf("\nblock to verdict   mean %.2f s, p50 %.2f, max %.2f (n=%zu); goal %.0f s: %s\n", answer.mean, answer.p50,
+              answer.max, answer.count, kGoalAnswerSeconds, in_time ? "met" : "MISSED");
+  std::printf("gateway memory     RSS %.1f MiB before, %.1f MiB after; peak %.1f MiB (VmHWM); goal under %.0f MiB: %s\n",
+              before.rss_kib / 1024.0, after.rss_kib / 1024.0, peak, kGoalResidentMiB, in_memory ? "met" : "MISSED");
+  if (sent > 0) std::printf("servers sent       %.1f MiB of reply body in all\n", static_cast<double>(sent) / (1 << 20));
+  std::fflush(stdout);
+  return heard_expected && in_time && in_memory;
+}
+
+// The items of a comma-separated option.
+std::vector<std::string> ListItems(const std::string& list) {
+  std::vector<std::string> items;
+  std::istringstream in(list);
+  for (std::string item; std::getline(in, item, ',');) items.push_back(item);
+  return items;
+}
+
+std::vector<WctpCase> FloodCases(const std::string& list, size_t most_mib) {
+  using Flood = LocalHttpServer::Options::Flood;
+  std::vector<WctpCase> cases;
+  for (const std::string& item : ListItems(list == "both" ? "length,chunked" : list)) {
+    LocalHttpServer::Options server;
+    server.flood_most = most_mib << 20;
+    if (item == "length") server.flood = Flood::kLength;
+    else if (item == "chunked") server.flood = Flood::kChunked;
+    else throw std::runtime_error("floods are length and chunked");
+    const char* how = item == "length" ? "a 4 GiB Content-Length" : "endless chunks";
+    cases.push_back({Format("a flood of %s (%zu MiB a request at most)", how, most_mib), server, false});
+  }
+  return cases;
+}
+
+std::vector<WctpCase> PartCases(const std::string& list, size_t kib) {
+  std::vector<WctpCase> cases;
+  for (const std::string& item : ListItems(list == "both" ? "nested,flat" : list)) {
+    ReplyShape shape;
+    if (item == "nested") shape = ReplyShape::kNested;
+    else if (item == "flat") shape = ReplyShape::kFlat;
+    else throw std::runtime_error("replies of parts are nested and flat");
+    for (const bool success : {true, false}) {
+      LocalHttpServer::Options server;
+      server.reply = LocalHttpServer::Reply("200 OK", ManyPartReply(shape, kib << 10, success));
+      cases.push_back({Format("%zu KiB of %s elements, %s", kib, item.c_str(),
+                              success ? "a wctp-ClientSuccess after them" : "no status element"),
+                       server, success});
+    }
+  }
+  return cases;
+}
+
 std::vector<PortKind> IdleCases(const std::string& list) {
   std::vector<PortKind> cases;
-  std::istringstream in(list);
-  for (std::string item; std::getline(in, item, ',');) {
+  for (const std::string& item : ListItems(list)) {
     if (item == "modem") cases.push_back(PortKind::kModemLines);
     else if (item == "direct") cases.push_back(PortKind::kDirectPorts);
     else if (item == "tnpp") cases.push_back(PortKind::kModemLinesAndTnpp);
@@ -490,22 +633,25 @@ std::vector<PortKind> IdleCases(const std::string& list) {
   return cases;
 }
 
+int PortCount(const std::string& item) {
+  const int n = std::stoi(item);
+  if (n < 1 || n > 16) throw std::runtime_error("ports go from 1 to 16");
+  return n;
+}
+
 std::vector<int> PortCounts(const std::string& list) {
   std::vector<int> counts;
   if (list == "none") return counts;
-  std::istringstream in(list);
-  for (std::string item; std::getline(in, item, ',');) {
-    const int n = std::stoi(item);
-    if (n < 1 || n > 16) throw std::runtime_error("ports go from 1 to 16");
-    counts.push_back(n);
-  }
+  for (const std::string& item : ListItems(list)) counts.push_back(PortCount(item));
   return counts;
 }
 
 int Main(int argc, char** argv) {
   std::vector<int> ports = {1, 4, 16};
   std::vector<PortKind> idle_cases = {PortKind::kModemLines, PortKind::kDirectPorts, PortKind::kModemLinesAndTnpp};
-  int calls = 2, pages = 20, idle = 60;
+  int calls = 2, pages = 20, idle = 60, wctp_ports = 16;
+  std::string floods = "none", parts = "none";
+  size_t flood_most_mib = 64, parts_kib = 200;
   // Options come in pairs: the name and its value.
   for (int i = 1; i < argc; i += 2) {
     const std::string arg = argv[i];
@@ -513,7 +659,8 @@ int Main(int argc, char** argv) {
     if (!value) {
       std::fprintf(stderr,
                    "usage: gateway-bench [--ports 1,4,16|none] [--calls 2] [--pages 20] [--idle 60]"
-                   " [--idle-cases modem,direct,tnpp]\n");
+                   " [--idle-cases modem,direct,tnpp] [--wctp-flood length,chunked|both] [--flood-most 64]"
+                   " [--wctp-parts nested,flat|both] [--parts-kib 200] [--wctp-ports 16]\n");
       return 2;
     }
     if (arg == "--ports") ports = PortCounts(value);
@@ -521,10 +668,20 @@ int Main(int argc, char** argv) {
     else if (arg == "--pages") pages = std::max(1, std::atoi(value));
     else if (arg == "--idle") idle = std::max(0, std::atoi(value));
     else if (arg == "--idle-cases") idle_cases = IdleCases(value);
+    else if (arg == "--wctp-flood") floods = value;
+    else if (arg == "--flood-most") flood_most_mib = static_cast<size_t>(std::max(1, std::atoi(value)));
+    else if (arg == "--wctp-parts") parts = value;
+    else if (arg == "--parts-kib") parts_kib = static_cast<size_t>(std::max(1, std::atoi(value)));
+    else if (arg == "--wctp-ports") wctp_ports = PortCount(value);
     else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       return 2;
     }
+  }
+  std::vector<WctpCase> wctp_cases;
+  if (floods != "none") wctp_cases = FloodCases(floods, flood_most_mib);
+  if (parts != "none") {
+    for (WctpCase& c : PartCases(parts, parts_kib)) wctp_cases.push_back(std::move(c));
   }
   std::printf("floors from the protocol's own waits: last block to ACK %.0f ms, ACK to next ACK %.0f ms"
               " (%.3f pages/s per port)\n",
@@ -535,6 +692,9 @@ int Main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(2));  // past the start's own work
     const double idle_rate = MeasureIdle(gateway, kIdleBaselineSeconds, false);
     if (!PrintTraffic(gateway, calls, pages, idle_rate)) ok = false;
+  }
+  for (const WctpCase& c : wctp_cases) {
+    if (!RunWctpCase(wctp_ports, c)) ok = false;
   }
   if (idle > 0) {
     for (PortKind kind : idle_cases) MeasureIdleCase(idle, kind);

@@ -105,6 +105,7 @@ bool TKYRInetPagingComp::SubmitMessage(TInetPageRequest& request) {
 }
 
 bool TKYRInetPagingComp::ReadReply(const std::string& body, const TInetPageRequest& request, TResultLines& lines) {
+  FReplyPauseLeftMs = kReplyPauseBudgetMs;
   TXmlParser parser;
   parser.SetBufferText(ReplyAsLines(body));
   const std::string success = request.UseSubmitRequest ? "wctp-Success" : "wctp-ClientSuccess";
@@ -190,19 +191,34 @@ bool TKYRInetPagingComp::CollectElement(const std::string& elementName, TResultL
   bool found = false;
   parser.ResetScan();
   while (parser.NextPart()) {
-    Sleep(kReplyStepPauseMs);
+    ReplyStep();
     // The element's tags, and the parts after them that keep its name and
     // attributes (its text, comments).
     if (!platform::EqualsIgnoreCase(parser.GetPartName(), elementName)) continue;
     found = true;
+    // A text part or a comment has the attributes of the part before it (a
+    // comment its content too), which this scan has collected already. They
+    // are stepped through again only while pauses are left: a run of
+    // comments after an element of many attributes would cost them all each
+    // time. A comment's content is not added again.
+    const uint8_t kind = parser.GetPartKind();
+    const bool keptAttrs = kind == pkText || kind == pkComment;
     const TAttrList& attrs = parser.GetPartAttrs();
-    for (int i = 0; i < attrs.Count(); ++i) {
-      Sleep(kReplyStepPauseMs);
+    for (int i = 0; i < attrs.Count() && (ReplyPausesLeft() || !keptAttrs); ++i) {
+      ReplyStep();
       result.Add(OneLine(attrs.NameAt(i) + "=" + attrs.ValueAt(i)));
     }
-    if (!parser.GetPartContent().empty()) result.Add("Content=" + OneLine(parser.GetPartContent()));
+    if (kind != pkComment && !parser.GetPartContent().empty()) {
+      result.Add("Content=" + OneLine(parser.GetPartContent()));
+    }
   }
   return found;
+}
+
+void TKYRInetPagingComp::ReplyStep() {
+  const int ms = ReplyPausesLeft() ? kReplyStepPauseMs : 0;
+  FReplyPauseLeftMs -= ms;
+  Sleep(ms);
 }
 
 std::string TKYRInetPagingComp::FormatTimestamp(std::chrono::system_clock::time_point time) {

@@ -31,6 +31,11 @@ class TKYRInetPagingComp {
   static constexpr int kSubmitPauseMs = 5;
   static constexpr int kPartPauseMs = 1500;
   static constexpr int kReplyStepPauseMs = 1;
+  // The most that the reply steps' pauses of one reply add up to, over all
+  // its scans. A WCTP answer (tens of parts) keeps every pause; past the
+  // budget each step still lets the thread's messages through, without
+  // pausing, so a reply of many thousands of parts cannot hold the port.
+  static constexpr int kReplyPauseBudgetMs = 500;
   // Seconds a post may take.
   static constexpr int kPostTimeout = 5;
 
@@ -58,7 +63,8 @@ class TKYRInetPagingComp {
   // element, are added to `lines`.
   bool ReadReply(const std::string& body, const TInetPageRequest& request, TResultLines& lines);
   // Whether the reply holds an element of that name (case aside); adds its
-  // attributes and text as result lines.
+  // attributes and text as result lines. Its steps draw on the pause budget
+  // that ReadReply sets for the reply.
   bool CollectElement(const std::string& elementName, TResultLines& result, TXmlParser& parser);
 
   // "YYYY-MM-DDTHH:MM:SS" in UTC.
@@ -76,11 +82,15 @@ class TKYRInetPagingComp {
   void Sleep(int ms) {
     if (FSleep) FSleep(ms);
   }
+  bool ReplyPausesLeft() const { return FReplyPauseLeftMs >= kReplyStepPauseMs; }
+  // The thread's messages, and a pause while the reply's budget lasts.
+  void ReplyStep();
 
   std::string FReplyBody;  // body of the last HTTP reply
   std::string FLastError;  // the last error an HTTP component reported
   bool FStrictSSL = true;
   std::string FAcceptedCertStatus;
+  int FReplyPauseLeftMs = kReplyPauseBudgetMs;
   TWallClock FClock;
   TSleep FSleep;
 };

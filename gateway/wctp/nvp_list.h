@@ -1,6 +1,8 @@
 #pragma once
 // Name-value nodes and the list that keeps them sorted by name.
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +50,15 @@ class TNvpList : public TObjectList<T> {
     std::stable_sort(items.begin(), items.end(),
                      [](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) { return a->Name < b->Name; });
     this->items_ = std::move(items);
+  }
+
+  // Adds items of distinct names, none of them held, given in ascending order
+  // of name: what adding them one by one gives, in one merge.
+  void AddSorted(std::vector<std::unique_ptr<T>> items) {
+    const auto held = static_cast<std::ptrdiff_t>(this->items_.size());
+    std::move(items.begin(), items.end(), std::back_inserter(this->items_));
+    std::inplace_merge(this->items_.begin(), this->items_.begin() + held, this->items_.end(),
+                       [](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) { return a->Name < b->Name; });
   }
 
   // The index of the newest item of that name, or -1.

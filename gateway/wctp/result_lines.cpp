@@ -5,21 +5,17 @@
 #include "platform/base/ascii_text.h"
 
 namespace vltg {
-namespace {
 
-bool LessIgnoringCase(std::string_view a, std::string_view b) {
+bool TResultLines::LessIgnoringCase::operator()(std::string_view a, std::string_view b) const {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return static_cast<unsigned char>(platform::AsciiLower(x)) < static_cast<unsigned char>(platform::AsciiLower(y));
   });
 }
 
-}  // namespace
-
 bool TResultLines::Add(std::string_view line) {
-  auto at = std::lower_bound(lines_.begin(), lines_.end(), line,
-                             [](const std::string& held, std::string_view l) { return LessIgnoringCase(held, l); });
-  if (at != lines_.end() && platform::EqualsIgnoreCase(*at, line)) return false;
-  lines_.insert(at, std::string(line));
+  const auto at = lines_.lower_bound(line);
+  if (at != lines_.end() && !lines_.key_comp()(line, *at)) return false;
+  lines_.emplace_hint(at, line);
   return true;
 }
 

@@ -242,12 +242,19 @@ void TXmlParser::ScanTag() {
 // declared type and decoding of every attribute of a start or empty tag.
 void TXmlParser::CompleteAttrs() {
   if (const TElemDef* elem = FDeclsInForce ? FElementDefs.Find(FPartName) : nullptr) {
-    for (int i = 0; i < elem->Count(); ++i) {
+    // What declarations give a tag is charged to the pass's budget like
+    // entity text (each declared attribute looked at costs one as well):
+    // without that, a declaration of many attributes would make every tag of
+    // a long run carry them all.
+    std::vector<std::unique_ptr<TAttr>> defaults;  // in the declarations' order, by name
+    for (int i = 0; i < elem->Count() && Charge(1); ++i) {
       const TAttrDef* def = elem->Items(i);
-      if (!def->Value.empty() && FPartAttrs.IndexOf(def->Name) < 0) {
-        FPartAttrs.Add(std::make_unique<TAttr>(def->Name, def->Value, vkDefault));
+      if (!def->Value.empty() && FPartAttrs.IndexOf(def->Name) < 0 &&
+          Charge(def->Name.size() + def->Value.size())) {
+        defaults.push_back(std::make_unique<TAttr>(def->Name, def->Value, vkDefault));
       }
     }
+    FPartAttrs.AddSorted(std::move(defaults));
     for (int i = 0; i < FPartAttrs.Count(); ++i) {
       TAttr* attr = FPartAttrs.Items(i);
       const TAttrDef* def = elem->Find(attr->Name);
@@ -256,7 +263,7 @@ void TXmlParser::CompleteAttrs() {
         attr->ValueKind = vkImplied;
       } else if (def->DefaultKind == dkFixed) {
         attr->ValueKind = vkFixed;
-        attr->Value = def->Value;
+        if (Charge(def->Value.size())) attr->Value = def->Value;
       }
       attr->AttrType = def->AttrType;
     }

@@ -42,7 +42,10 @@ class TXmlParser {
  public:
   // Deepest nesting of entity texts, and the most entity text one pass
   // through a document (or its document type declaration) may expand; past
-  // either bound a reference appends nothing.
+  // either bound a reference appends nothing. Declared defaults and #FIXED
+  // values that tags are given draw on the same budget (each declared
+  // attribute looked at costs one besides): past it, a missing attribute is
+  // not supplied and a written one keeps its value.
   static constexpr int kMaxEntityDepth = 16;
   static constexpr size_t kMaxExpansion = size_t{1} << 20;
 

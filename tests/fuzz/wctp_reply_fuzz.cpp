@@ -35,13 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (accepted && request->UseSubmitRequest) FuzzCheck(lines.Lines().size() >= 1);
   // Ascending without regard to ASCII case, none equal.
   auto lower = [](char c) { return static_cast<unsigned char>(platform::AsciiLower(c)); };
-  for (size_t i = 0; i < lines.Lines().size(); ++i) {
-    const std::string& line = lines.Lines()[i];
+  const std::string* before = nullptr;
+  for (const std::string& line : lines.Lines()) {
     FuzzCheck(line.find('=') != std::string::npos);
-    if (i == 0) continue;
-    const std::string& before = lines.Lines()[i - 1];
-    FuzzCheck(std::lexicographical_compare(before.begin(), before.end(), line.begin(), line.end(),
-                                           [&](char a, char b) { return lower(a) < lower(b); }));
+    if (before != nullptr) {
+      FuzzCheck(std::lexicographical_compare(before->begin(), before->end(), line.begin(), line.end(),
+                                             [&](char a, char b) { return lower(a) < lower(b); }));
+    }
+    before = &line;
   }
   // The lines go into the request as CR LF lines, one each.
   const std::string text = lines.Text();

@@ -38,6 +38,11 @@ TEST(NvpList, SortedByBytesNewestFirst) {
   }
   list.Assign(std::move(read));
   EXPECT_EQ(Names(list), "a=3;a=1;x=2;x=0;");
+  // New names in ascending order merge in as if added one by one.
+  std::vector<std::unique_ptr<TNvpNode>> more;
+  for (const char* name : {"0", "b", "y"}) more.push_back(std::make_unique<TNvpNode>(name, "n"));
+  list.AddSorted(std::move(more));
+  EXPECT_EQ(Names(list), "0=n;a=3;a=1;b=n;x=2;x=0;y=n;");
 }
 
 TEST(NvpList, ClearingReleasesFromLastToFirst) {

@@ -72,6 +72,36 @@ TEST(XmlParserSafety, EntityExpansionIsBounded) {
             std::string(TXmlParser::kMaxEntityDepth, '(') + std::string(TXmlParser::kMaxEntityDepth, ')'));
 }
 
+TEST(XmlParserSafety, DeclaredDefaultsDrawOnTheExpansionBound) {
+  // A thousand defaults of 100 bytes: a thousand tags would carry 100 MB.
+  std::string text = "<!DOCTYPE r [<!ATTLIST a f CDATA #FIXED \"fixed\"";
+  for (int i = 0; i < 1000; ++i) text += " d" + std::to_string(i) + " CDATA \"" + std::string(100, 'x') + "\"";
+  text += ">]><r>";
+  for (int i = 0; i < 1000; ++i) text += "<a f='written'/>";
+  TXmlParser parser;
+  parser.SetBufferText(text + "</r>");
+  for (int pass = 0; pass < 2; ++pass) {
+    parser.ResetScan();
+    std::vector<int> counts;
+    size_t supplied = 0;
+    std::string lastF;
+    while (parser.NextPart()) {
+      if (parser.GetPartKind() != pkEmptyTag) continue;
+      const TAttrList& attrs = parser.GetPartAttrs();
+      counts.push_back(attrs.Count());
+      for (int i = 0; i < attrs.Count(); ++i) supplied += attrs.NameAt(i).size() + attrs.ValueAt(i).size();
+      lastF = attrs.Value("f");
+      if (counts.size() == 1) EXPECT_EQ(lastF, "fixed");
+    }
+    ASSERT_EQ(counts.size(), 1000u);
+    EXPECT_EQ(counts.front(), 1001);
+    EXPECT_LE(supplied, TXmlParser::kMaxExpansion + 1000 * 8);
+    // Past the bound a tag keeps what it wrote.
+    EXPECT_EQ(counts.back(), 1);
+    EXPECT_EQ(lastF, "written");
+  }
+}
+
 TEST(XmlParserSafety, SecondDoctypeIsPassedOver) {
   TXmlParser parser;
   parser.SetBufferText("<!DOCTYPE a [<!ENTITY x \"1\">]><!DOCTYPE b [<!ENTITY y \"2\">]><a>&x;&y;</a>");
