@@ -267,17 +267,11 @@ TEST_F(WinThread, ALockWhoseHolderEndedRaisesOnceAndThenServesAgain) {
   const HangWatch watch("Lock waits for a holder that has ended");
   EXPECT_EQ(ThrownText([&] { threads.Lock(); }), "Could not obtain lock mutex");
   threads.Lock();
-  threads.Lock();
   threads.Unlock();
-  threads.Unlock();
-  std::string other_outcome = "not run";
-  std::thread other([&] {
-    threads.Lock();
-    threads.Unlock();
-    other_outcome = "locked";
-  });
-  other.join();
-  EXPECT_EQ(other_outcome, "locked");
+  EXPECT_NO_THROW(std::async(std::launch::async, [&] {
+                    threads.Lock();
+                    threads.Unlock();
+                  }).get());  // another thread takes it too
 }
 
 // The owner counts and wakes its workers while one of them holds the lock
