@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <limits>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -12,48 +11,22 @@
 
 #include "engines/random_pause.h"
 #include "platform/base/exception.h"
+#include "platform/base/robust_mutex.h"
 
 namespace vltg {
-namespace {
-
-// A lock its holder may take again, and that only its holder can release.
-class OwnedLock {
- public:
-  void lock() {
-    const auto me = std::this_thread::get_id();
-    std::unique_lock guard(mutex_);
-    if (owner_ != me) {
-      freed_.wait(guard, [this] { return depth_ == 0; });
-      owner_ = me;
-    } else if (depth_ == std::numeric_limits<int>::max()) {
-      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    }
-    ++depth_;
-  }
-  // Nothing when the calling thread does not hold the lock.
-  void unlock() {
-    std::lock_guard guard(mutex_);
-    if (depth_ == 0 || owner_ != std::this_thread::get_id()) return;
-    if (--depth_ == 0) {
-      owner_ = {};
-      freed_.notify_one();
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable freed_;
-  std::thread::id owner_;
-  int depth_ = 0;
-};
-
-}  // namespace
 
 // State the workers share with the component; it outlives the component for
 // as long as a worker still finishes its last steps.
+//
+// Two locks: the component's own (Lock/Unlock), which a worker may hold while
+// it waits for the owner, and the list's, held only for a moment and never
+// while waiting or calling out. What the owner does on its own behalf (count,
+// wake, destroy) takes the list's alone, so it never waits for a worker that
+// waits for it.
 struct TWinThread::Shared {
-  OwnedLock mutex;  // the component's lock
-  std::vector<std::shared_ptr<Worker>> workers;
+  platform::RobustMutex lock;  // the component's lock
+  std::mutex list_mutex;
+  std::vector<std::shared_ptr<Worker>> workers;  // guarded by list_mutex
   std::atomic<bool> destroying{false};
   std::atomic<bool> stop_all_running{false};
   std::atomic<THandle> next_handle{0};
@@ -63,7 +36,7 @@ struct TWinThread::Shared {
 
 struct TWinThread::Worker {
   TWinThreadInfo info;
-  platform::ThreadRef thread;  // guarded by Shared::mutex
+  platform::ThreadRef thread;  // guarded by Shared::list_mutex
   std::mutex mutex;
   std::condition_variable changed;
   bool started = false;
@@ -94,11 +67,11 @@ THandle TWinThread::Execute(void* param) {
   worker->info.Param = param;
   worker->info.ThreadHandle = ++FShared->next_handle;
   auto unlist = [&] {
-    std::lock_guard lock(FShared->mutex);
+    std::lock_guard lock(FShared->list_mutex);
     std::erase(FShared->workers, worker);
   };
   {
-    std::lock_guard lock(FShared->mutex);
+    std::lock_guard lock(FShared->list_mutex);
     FShared->workers.push_back(worker);
   }
   try {
@@ -134,7 +107,7 @@ void TWinThread::Run(std::shared_ptr<Shared> shared, std::shared_ptr<Worker> wor
     if (worker->cancelled) return;
   }
   {
-    std::lock_guard lock(shared->mutex);
+    std::lock_guard lock(shared->list_mutex);
     worker->thread = platform::CurrentThread();
   }
   auto& info = worker->info;
@@ -148,10 +121,18 @@ void TWinThread::Run(std::shared_ptr<Shared> shared, std::shared_ptr<Worker> wor
     shared->target.Send(kThreadFailed, reinterpret_cast<uintptr_t>(&info), reinterpret_cast<intptr_t>(&unknown));
   }
   if (!shared->destroying) shared->target.Send(kThreadEnded, reinterpret_cast<uintptr_t>(&info), 0);
+  // Unlisted under the component's lock too, so the owner holding it still
+  // sees this worker listed. A lock another worker abandoned is free again:
+  // taken anew (the owner's next Lock then succeeds).
+  platform::RobustMutex::LockResult locked;
+  do {
+    locked = shared->lock.Lock();
+  } while (locked == platform::RobustMutex::LockResult::kAbandoned);
   {
-    std::lock_guard lock(shared->mutex);
+    std::lock_guard lock(shared->list_mutex);
     std::erase(shared->workers, worker);
   }
+  if (locked == platform::RobustMutex::LockResult::kTaken) shared->lock.Unlock();
   shared->owner_thread.Wake();
 }
 
@@ -185,8 +166,12 @@ void TWinThread::SetTag(int value) {
 }
 
 void TWinThread::Wake() {
-  std::lock_guard lock(FShared->mutex);
-  for (const auto& worker : FShared->workers) worker->thread.Wake();
+  std::vector<platform::ThreadRef> threads;
+  {
+    std::lock_guard lock(FShared->list_mutex);
+    for (const auto& worker : FShared->workers) threads.push_back(worker->thread);
+  }
+  for (const auto& thread : threads) thread.Wake();
 }
 
 bool TWinThread::StopAll() {
@@ -197,13 +182,13 @@ bool TWinThread::StopAll() {
   } clear{*FShared};
   std::vector<std::shared_ptr<Worker>> listed;
   {
-    std::lock_guard lock(FShared->mutex);
+    std::lock_guard lock(FShared->list_mutex);
     listed = FShared->workers;
   }
   for (const auto& worker : listed) {
     WaitUntil(
         [&] {
-          std::lock_guard lock(FShared->mutex);
+          std::lock_guard lock(FShared->list_mutex);
           return std::find(FShared->workers.begin(), FShared->workers.end(), worker) == FShared->workers.end();
         },
         1000);
@@ -211,18 +196,16 @@ bool TWinThread::StopAll() {
   return ThreadCount() == 0;
 }
 
+// An abandoned lock (its holder ended without Unlock) raises too; it is free
+// again afterwards.
 void TWinThread::Lock() {
-  try {
-    FShared->mutex.lock();
-  } catch (const std::exception&) {
-    throw Exception("Could not obtain lock mutex");
-  }
+  if (FShared->lock.Lock() != platform::RobustMutex::LockResult::kTaken) throw Exception("Could not obtain lock mutex");
 }
 
-void TWinThread::Unlock() { FShared->mutex.unlock(); }
+void TWinThread::Unlock() { FShared->lock.Unlock(); }
 
 int TWinThread::ThreadCount() const {
-  std::lock_guard lock(FShared->mutex);
+  std::lock_guard lock(FShared->list_mutex);
   return static_cast<int>(FShared->workers.size());
 }
 

@@ -91,10 +91,13 @@ class TWinThread {
   // 0 when all ended, 258 when the time is up, -100 when none was listed.
   int WaitForThreads(int milliseconds);
   // Takes the component's lock, waiting as long as it is held by another
-  // thread ("Could not obtain lock mutex" when the wait fails); the thread
-  // holding it may take it again. It also guards the worker list, so a worker
-  // that has ended stays listed while the owner holds it: never wait for the
-  // workers while holding it.
+  // thread; the thread holding it may take it again. "Could not obtain lock
+  // mutex" when the wait fails, or when the thread that held it ended without
+  // Unlock (the lock is free again then). A worker leaves the list only under
+  // it, so a worker that has ended stays listed while the owner holds it:
+  // never wait for the workers while holding it. Nothing else of the
+  // component (SetTag, Wake, ThreadCount, destruction) waits for it, so the
+  // owner may call them while a worker that holds it waits for the owner.
   virtual void Lock();
   // Releases one Lock of the calling thread; nothing when it holds none.
   virtual void Unlock();

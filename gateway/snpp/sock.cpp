@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "engines/time_counter.h"
-#include "engines/win_thread.h"
 #include "gateway/snpp/ag_ras.h"
 #include "gateway/snpp/sock_stream.h"
 #include "gateway/snpp/sock_thread.h"

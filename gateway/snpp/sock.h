@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/base/exception.h"
+#include "platform/base/thread_group.h"
 #include "platform/sockets/socket.h"
 
 namespace vltg {
@@ -28,7 +29,6 @@ class TagRas;
 class TSockStream;
 class TSockThread;
 class TTimeCounter;
-class TWinThread;
 
 class ESockException : public Exception {
  public:
@@ -155,7 +155,7 @@ class TSock {
 
   std::vector<std::unique_ptr<TSock>> FAccepted;
   std::unique_ptr<platform::MessageTarget> FAcceptSync;  // where accept threads run their steps
-  std::unique_ptr<TWinThread> FAcceptThreads;
+  std::unique_ptr<platform::ThreadGroup> FAcceptThreads;
   std::atomic<int> FAcceptThreadCount{0};
 };
 

@@ -3,38 +3,30 @@
 #include <algorithm>
 #include <memory>
 
-#include "engines/win_thread.h"
 #include "gateway/snpp/sock.h"
 
 namespace vltg {
 
+// A plain thread per connection, started at once.
 void TSockThread::Start(TSock& listener, TSock& accepted) {
-  if (!listener.FAcceptThreads) {
+  if (!listener.FAcceptSync) {
     listener.FAcceptSync = std::make_unique<platform::MessageTarget>(
         [&listener](uint32_t msg, uintptr_t wparam, intptr_t) -> intptr_t {
           Synchronized(listener, msg, reinterpret_cast<TSock*>(wparam));
           return 0;
         });
-    listener.FAcceptThreads = std::make_unique<TWinThread>();
-    listener.FAcceptThreads->ThreadProc = [](TWinThread&, TWinThreadParam& param) -> uint32_t {
-      // The thread frees itself when it ends.
-      std::unique_ptr<TSockThread> self(static_cast<TSockThread*>(param.Param));
-      self->Execute();
-      return 0;
-    };
+    listener.FAcceptThreads = std::make_unique<platform::ThreadGroup>();
   }
-  std::unique_ptr<TSockThread> thread(new TSockThread(listener.FAcceptSync->Ref(), &accepted));
   ++listener.FAcceptThreadCount;
   try {
-    listener.FAcceptThreads->Execute(thread.get());
-    thread.release();
+    listener.FAcceptThreads->Start([thread = TSockThread(listener.FAcceptSync->Ref(), &accepted)] { thread.Execute(); });
   } catch (const std::exception&) {
     // No thread to hand the connection to: it is dropped.
     Synchronized(listener, kTerminate, &accepted);
   }
 }
 
-void TSockThread::Execute() {
+void TSockThread::Execute() const {
   listener_.Send(kAutoAccept, reinterpret_cast<uintptr_t>(accepted_));
   listener_.Send(kTerminate, reinterpret_cast<uintptr_t>(accepted_));
 }

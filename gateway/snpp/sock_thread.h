@@ -23,7 +23,7 @@ class TSockThread {
   static constexpr uint32_t kTerminate = 2;
 
   TSockThread(platform::TargetRef listener, TSock* accepted) : listener_(listener), accepted_(accepted) {}
-  void Execute();
+  void Execute() const;
   // The listener's side of each step, on its thread.
   static void Synchronized(TSock& listener, uint32_t step, TSock* accepted);
 

@@ -1,10 +1,12 @@
 #include "manager/ui/about_box.h"
 
+#include <QApplication>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vltg::manager {
@@ -80,6 +82,11 @@ TAboutBox::TAboutBox(MessageSink& sink, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(panel);
   setFixedSize(QSize(329, 293).expandedTo(sizeHint()));  // a fixed dialog border
+  // Centred on the screen, not on the window that opens it (placed here, the
+  // dialog is not moved over its parent when shown).
+  if (const QScreen* screen = QApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
 }
 
 void TAboutBox::SendEMail() { sink_.ShellOpen(std::string("Mailto:") + kContactEMail); }

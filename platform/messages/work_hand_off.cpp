@@ -14,35 +14,26 @@ WorkHandOff::WorkHandOff() : ready_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 }
 
 WorkHandOff::~WorkHandOff() {
-  for (Worker& worker : workers_) worker.thread.join();
+  workers_.JoinAll();
   ::close(ready_fd_);
 }
 
 void WorkHandOff::Run(std::function<void()> work, std::function<void()> done) {
-  ReapEnded();
   ++running_;
-  Worker& worker = workers_.emplace_back();
-  worker.thread = std::thread([this, &worker, work = std::move(work), done = std::move(done)]() mutable {
-    work();
-    --running_;  // before its `done` can run
-    {
-      const std::lock_guard lock(mutex_);
-      finished_.push_back(std::move(done));
-    }
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(ready_fd_, &one, sizeof one);
-    worker.ended = true;
-  });
-}
-
-void WorkHandOff::ReapEnded() {
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if (!it->ended) {
-      ++it;
-      continue;
-    }
-    it->thread.join();
-    it = workers_.erase(it);
+  try {
+    workers_.Start([this, work = std::move(work), done = std::move(done)]() mutable {
+      work();
+      --running_;  // before its `done` can run
+      {
+        const std::lock_guard lock(mutex_);
+        finished_.push_back(std::move(done));
+      }
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = ::write(ready_fd_, &one, sizeof one);
+    });
+  } catch (...) {
+    --running_;
+    throw;
   }
 }
 

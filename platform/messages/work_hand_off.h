@@ -9,9 +9,9 @@
 #include <chrono>
 #include <deque>
 #include <functional>
-#include <list>
 #include <mutex>
-#include <thread>
+
+#include "platform/base/thread_group.h"
 
 namespace vltg::platform {
 
@@ -37,19 +37,13 @@ class WorkHandOff {
   int Running() const { return running_; }
 
  private:
-  struct Worker {
-    std::thread thread;
-    std::atomic<bool> ended{false};
-  };
-  // Joins the threads whose work has ended, so a long life of short work
-  // (a status poll every ten seconds) keeps no thread.
-  void ReapEnded();
-
   int ready_fd_;
   std::mutex mutex_;
   std::deque<std::function<void()>> finished_;  // guarded by mutex_
   std::deque<std::function<void()>> taken_;     // the owner's thread only
-  std::list<Worker> workers_;  // the owner's thread only
+  // A thread is joined once its work has ended, so a long life of short work
+  // (a status poll every ten seconds) keeps no thread.
+  ThreadGroup workers_;  // the owner's thread only
   std::atomic<int> running_{0};
 };
 

@@ -52,8 +52,23 @@ class PageDeliveryTest : public ::testing::Test {
     gw_.Dir().Write("data/Route.Dat", routes);
     ASSERT_TRUE(gw_.InstallAndStart());
     for (int i = 0; i < ports; ++i) {
-      ASSERT_TRUE(Logged("[TAP Dial-Up Connection] Line" + std::to_string(i + 1) + " Waiting For Calls...", 15000));
+      const std::string armed = "[TAP Dial-Up Connection] Line" + std::to_string(i + 1) + " Waiting For Calls...";
+      ASSERT_TRUE(Logged(armed, kArmingLimitMs)) << ArmingReport(*modems_[i]);
     }
+  }
+
+  // A line arms within a second or two of the start; this limit, which no
+  // run comes near, tells a line that never arms from a busy machine.
+  static constexpr int kArmingLimitMs = 120000;
+
+  // What the gateway logged and what its line said to the modem: why a line
+  // did not arm.
+  std::string ArmingReport(const ModemSimulator& modem) const {
+    std::string report = "log:\n";
+    for (const std::string& text : gw_.LogTexts("", 0)) report += "  " + text + "\n";
+    report += "modem commands:\n";
+    for (const std::string& command : modem.Commands()) report += "  " + command + "\n";
+    return report;
   }
 
   bool Logged(const std::string& line, int real_ms = 30000) {

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -17,12 +19,14 @@
 #include "platform/messages/clock.h"
 #include "platform/messages/message_queue.h"
 #include "tests/support/pump_until.h"
+#include "tests/support/thrown_text.h"
 
 namespace vltg {
 namespace {
 
 using test::PollUntil;
 using test::PumpUntil;
+using test::ThrownText;
 
 class WinThread : public ::testing::Test {
  protected:
@@ -38,6 +42,27 @@ bool Asleep(pid_t tid) {
   const auto name_end = text.rfind(')');
   return name_end != std::string::npos && text.size() > name_end + 2 && text[name_end + 2] == 'S';
 }
+
+// Ends the test program with `what` when its scope has not been left within
+// two minutes, a time no run comes near: a test that would otherwise wait for
+// ever fails instead.
+class HangWatch {
+ public:
+  explicit HangWatch(const char* what)
+      : watcher_([what, left = left_.get_future()] {
+          if (left.wait_for(std::chrono::minutes(2)) == std::future_status::ready) return;
+          std::fprintf(stderr, "hung: %s\n", what);
+          std::abort();
+        }) {}
+  ~HangWatch() {
+    left_.set_value();
+    watcher_.join();
+  }
+
+ private:
+  std::promise<void> left_;
+  std::thread watcher_;
+};
 
 TEST_F(WinThread, ExecuteWithoutProcedureStartsNothing) {
   TWinThread threads;
@@ -166,8 +191,10 @@ TEST_F(WinThread, DestroyingWithARunningWorkerDoesNotHang) {
   std::atomic<bool> ended{false};
   {
     TWinThread threads;
-    threads.ThreadProc = [&](TWinThread& sender, TWinThreadParam&) -> uint32_t {
-      while (sender.GetTag() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The worker runs until the component's window has gone, that is until
+    // destruction has begun, and touches nothing of the component.
+    threads.ThreadProc = [&ended, window = threads.Handle()](TWinThread&, TWinThreadParam&) -> uint32_t {
+      while (window.Alive()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       ended = true;
       return 0;
     };
@@ -176,10 +203,6 @@ TEST_F(WinThread, DestroyingWithARunningWorkerDoesNotHang) {
       return 0;
     };
     threads.Execute(nullptr);
-    std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      threads.SetTag(1);
-    }).detach();
   }
   EXPECT_TRUE(ended);
   EXPECT_FALSE(terminate_called);  // never raised once destruction began
@@ -228,6 +251,53 @@ TEST_F(WinThread, LockHoldsAnotherThreadOffUntilUnlocked) {
   EXPECT_EQ(trying, 1);
   EXPECT_EQ(unlocking, 2);
   EXPECT_EQ(locked, 3);
+}
+
+// A worker that ends holding the lock does not leave it held for ever: the
+// next Lock says so, and from then on the lock serves as before.
+TEST_F(WinThread, ALockWhoseHolderEndedRaisesOnceAndThenServesAgain) {
+  TWinThread threads;
+  threads.ThreadProc = [](TWinThread& sender, TWinThreadParam&) -> uint32_t {
+    sender.Lock();
+    sender.Lock();
+    return 0;  // without Unlock
+  };
+  threads.Execute(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return threads.ThreadCount() == 0; }));
+  const HangWatch watch("Lock waits for a holder that has ended");
+  EXPECT_EQ(ThrownText([&] { threads.Lock(); }), "Could not obtain lock mutex");
+  threads.Lock();
+  threads.Unlock();
+  EXPECT_NO_THROW(std::async(std::launch::async, [&] {
+                    threads.Lock();
+                    threads.Unlock();
+                  }).get());  // another thread takes it too
+}
+
+// The owner counts and wakes its workers while one of them holds the lock
+// and waits for the owner to handle its message.
+TEST_F(WinThread, TheOwnerCountsAndWakesWorkersWhileOneHoldsTheLockAndWaitsForIt) {
+  TWinThread threads;
+  std::atomic<bool> holding{false};
+  int handled = 0;
+  threads.SafeExecCode = [&](int) { ++handled; };
+  threads.ThreadProc = [&](TWinThread& sender, TWinThreadParam&) -> uint32_t {
+    sender.Lock();
+    holding = true;
+    sender.Handle().Send(TWinThread::kExecSafe, 1);
+    sender.Unlock();
+    return 0;
+  };
+  threads.Execute(nullptr);
+  ASSERT_TRUE(PollUntil([&] { return holding.load(); }));
+  {
+    // An owner that waits for the lock here never gets to handle the message.
+    const HangWatch watch("ThreadCount or SetTag waits for the worker holding the lock");
+    EXPECT_EQ(threads.ThreadCount(), 1);
+    threads.SetTag(1);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return threads.ThreadCount() == 0; }));
+  EXPECT_EQ(handled, 1);
 }
 
 }  // namespace

@@ -267,14 +267,18 @@ TEST_F(NxEvents, LocalFileTakesTheReplyOfASuccessfulPostOnly) {
 
   EXPECT_EQ(Post(http, failing.Url()).back(), "raised HTTP protocol error. 500 Internal Server Error: 100");
   EXPECT_EQ(directory.Read("reply.xml"), body);
+}
 
-  if (!testing::RunningAsRoot()) return;  // only root makes another user's link
-  testing::TempDir outside;
+TEST_F(NxEvents, LocalFileIsNeverWrittenThroughAnotherUsersLink) {
+  if (!testing::RunningAsRoot()) GTEST_SKIP() << "only root can make a link owned by another user";
+  LocalHttpServer server(Answering(LocalHttpServer::Reply("200 OK", "<ok/>")));
+  testing::TempDir directory, outside;
   outside.Write("kept", "kept");
   const fs::path link = directory / "link.xml";
   fs::create_symlink(outside / "kept", link);
   const testing::OrdinaryUser user = testing::TheOrdinaryUser();
   ASSERT_EQ(::lchown(link.c_str(), user.uid, user.gid), 0);
+  TnxHTTP http;
   http.SetLocalFile(link.string());
   const std::string outcome = Post(http, server.Url()).back();
   EXPECT_EQ(outcome.rfind("raised LocalFile: ", 0), 0u) << outcome;

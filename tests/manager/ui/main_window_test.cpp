@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
@@ -220,9 +221,13 @@ TEST_F(MainWindowTest, WithANotificationAreaTheWindowLivesThere) {
 
 TEST_F(MainWindowTest, TheAboutBox) {
   MainWindow window(manager_);
+  window.move(0, 0);  // away from the screen's centre
   QTimer::singleShot(0, [] {
     auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
+    // Centred on the screen, give or take its frame.
+    EXPECT_LE((box->geometry().center() - QApplication::primaryScreen()->availableGeometry().center()).manhattanLength(),
+              10);
     EXPECT_EQ(box->windowTitle(), "About Velomar TAP Gateway");
     EXPECT_EQ(box->Version->text(), "Version 1.2.5");
     EXPECT_EQ(box->minimumSize(), box->maximumSize());  // a fixed border
