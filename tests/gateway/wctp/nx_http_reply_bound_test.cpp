@@ -30,8 +30,9 @@ const std::string kTooLarge = "Reply too large: its body passed 262144 bytes, th
 
 // What a post may add to the process's peak besides the bound: the
 // libraries' and the server threads' own needs. Under AddressSanitizer every
-// freed block stays quarantined, so the peak grows by all a post allocates.
-#if defined(__SANITIZE_ADDRESS__)
+// freed block stays quarantined, so the peak grows by all a post allocates;
+// under ThreadSanitizer every block has its shadow.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int64_t kSlackKib = 16 << 10;
 #else
 constexpr int64_t kSlackKib = 2 << 10;
