@@ -16,8 +16,7 @@
 //   --wctp-flood   servers that flood the reply: a 4 GiB Content-Length
 //                  ("length"), endless chunks ("chunked"), or both; the
 //                  callers should hear the page refused
-//   --flood-most   MiB a flooding server sends at most per request (64); keep
-//                  it small (e.g. 4) while the gateway keeps whole replies
+//   --flood-most   MiB a flooding server sends at most per request (64)
 //   --wctp-parts   servers that answer with replies of many tiny elements
 //                  ("nested", "flat", or both), each once with a
 //                  wctp-ClientSuccess after them (ACK expected) and once

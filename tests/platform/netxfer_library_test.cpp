@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include "platform/netxfer/netxfer_library.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace vltg::platform {
 namespace {
@@ -100,11 +101,9 @@ TEST(NetXferLibrary, ACoreThatStaysResidentNeverLendsItsNameToTheNext) {
 }
 
 TEST(NetXferLibrary, ACoreLoadsThroughATemporaryFileThatIsRemovedLoadedOrNot) {
-  std::string dir = (std::filesystem::temp_directory_path() / "vltg-cores-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  const char* tmpdir = std::getenv("TMPDIR");
-  const std::string saved = tmpdir ? tmpdir : "";
-  setenv("TMPDIR", dir.c_str(), 1);
+  const testing::TempDir temp;
+  const std::string dir = temp.Path().string();
+  const testing::ScopedEnv tmpdir("TMPDIR", dir);
 
   NetXferLibrary library;
   LoadNetXferImage(library, CoreImage("https"), "HTTPS_", NetXferImageSource::kTemporaryFile);
@@ -122,9 +121,6 @@ TEST(NetXferLibrary, ACoreLoadsThroughATemporaryFileThatIsRemovedLoadedOrNot) {
   LoadNetXferImage(library, std::vector<unsigned char>(4096, 0x5a), "HTTP_", NetXferImageSource::kTemporaryFile);
   EXPECT_EQ(library.module, nullptr);
   EXPECT_TRUE(std::filesystem::is_empty(dir));
-
-  saved.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", saved.c_str(), 1);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
